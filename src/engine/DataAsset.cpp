@@ -1,0 +1,5 @@
+#include "engine/DataAsset.h"
+
+namespace vx::engine {
+VX_REGISTER(DataAsset)
+}
