@@ -31,7 +31,6 @@ void Component::SetEnabled(bool enabled) {
     } else {
         w.DeactivateComponent(this);
     }
-    for (WorldSystem* s : w.Systems()) s->OnComponentEnabledChanged(*this, enabled);
 }
 
 bool Component::IsActiveAndEnabled() const {

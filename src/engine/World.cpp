@@ -115,6 +115,7 @@ void World::ActivateComponent(Component* c) {
     if (c->enabled_ && !c->enabledCalled_ && !c->destroyQueued_ && c->gameObject_->activeInHierarchy()) {
         c->enabledCalled_ = true;
         c->OnEnable();
+        for (WorldSystem* s : std::vector<WorldSystem*>(systems_)) s->OnComponentEnabledChanged(*c, true);
     }
 }
 
@@ -123,6 +124,7 @@ void World::DeactivateComponent(Component* c) {
     c->StopAllRoutines();
     c->enabledCalled_ = false;
     c->OnDisable();
+    for (WorldSystem* s : std::vector<WorldSystem*>(systems_)) s->OnComponentEnabledChanged(*c, false);
 }
 
 void World::ScheduleRoutine(const std::shared_ptr<RoutineState>& s) { routines_.push_back(s); }

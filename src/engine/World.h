@@ -37,6 +37,8 @@ public:
     virtual void EndFrame() {}
     // Called while the object is still intact, before its components are freed.
     virtual void OnComponentDestroyed(Component&) {}
+    // After OnEnable (true) and after OnDisable (false): whenever a component starts or stops
+    // receiving callbacks, by its own flag, its object's activation, or destruction.
     virtual void OnComponentEnabledChanged(Component&, bool /*enabled*/) {}
 };
 
