@@ -450,14 +450,22 @@ void World::ProcessSceneChanges() {
         }
         std::shared_ptr<ParsedScene> parsed;
         if (p.future) {
-            auto* fut = static_cast<std::future<std::shared_ptr<ParsedScene>>*>(p.future.get());
-            if (fut->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                p.op->progress = 0.5f;
+            // A background load takes two frames: the first ends when the file is read (a
+            // bounded wait, so a simulated clock does not outrun the reader), the second
+            // activates the scene.
+            if (!p.parsed) {
+                auto* fut = static_cast<std::future<std::shared_ptr<ParsedScene>>*>(p.future.get());
+                if (fut->wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+                    p.op->progress = 0.5f;
+                    keep.push_back(std::move(p));
+                    continue;
+                }
+                p.parsed = fut->get();
+                p.op->progress = 0.9f;
                 keep.push_back(std::move(p));
                 continue;
             }
-            parsed = fut->get();
-            p.op->progress = 0.9f;
+            parsed = p.parsed;
         } else {
             parsed = ReadScene(p.name);
         }

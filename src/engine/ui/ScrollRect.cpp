@@ -1,5 +1,6 @@
 #include "engine/ui/ScrollRect.h"
 
+#include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
 namespace vx::engine {
