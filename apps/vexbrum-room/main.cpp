@@ -1,1 +1,58 @@
-int main() { return 0; }
+// vexbrum-room: the room server. Logs to stderr; stops cleanly on SIGINT/SIGTERM.
+#include <csignal>
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "server/room/RoomServer.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    vx::room::RoomServerConfig config;
+    CLI::App app{"vexbrum-room: the Vexbrum room server (UDP, ENet)"};
+    int port = config.port;
+    app.add_option("--port", port, "UDP port to listen on (0: the OS picks one)")->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_option("--bind", config.bindAddress, "address to bind")->capture_default_str();
+    app.add_option("--stats-interval", config.statsIntervalSeconds, "seconds between stats lines (0: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--max-peers", config.maxPeers, "connected peers at most (up to 4095)")->capture_default_str()->check(CLI::Range(1, 4095));
+    app.add_option("--quick-resends", config.resend.quickResends, "resends before the interval starts doubling")->capture_default_str();
+    app.add_option("--sent-count-allowance", config.resend.sentCountAllowance, "sends of a reliable message before the peer is dropped")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 20));
+    std::string level = "info";
+    app.add_option("--log-level", level, "log detail")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "vexbrum-room: %s\n", e.what());
+        return 2;
+    }
+    config.port = static_cast<uint16_t>(port);
+    auto logger = spdlog::stderr_color_mt("vexbrum-room");
+    spdlog::set_default_logger(logger);
+    spdlog::set_level(spdlog::level::from_str(level));
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    vx::room::RoomServer server(config);
+    if (!server.Start()) {
+        std::fprintf(stderr, "vexbrum-room: cannot listen on UDP port %d\n", port);
+        return 1;
+    }
+    while (!g_stop) server.Service(5);
+    spdlog::info("signal received, stopping");
+    server.Stop();
+    return 0;
+}

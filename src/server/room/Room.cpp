@@ -1,0 +1,289 @@
+#include "server/room/Room.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "server/room/RoomServerConfig.h"
+
+namespace vx::room {
+
+namespace {
+
+OpResult Fail(ErrorCode code, std::string message) { return OpResult{code, std::move(message)}; }
+
+PlayerInfo InfoOf(const ServerPeer& p) { return PlayerInfo{p.actor, p.nickname, p.properties}; }
+
+}  // namespace
+
+Room::Room(std::string name, std::string gameVersion, uint8_t capacity, bool open, bool visible,
+           const RoomServerConfig& config, RoomOutbox& outbox)
+    : name_(std::move(name)),
+      gameVersion_(std::move(gameVersion)),
+      capacity_(capacity),
+      open_(open),
+      visible_(visible),
+      config_(config),
+      outbox_(outbox) {}
+
+bool Room::IsJoinable(const std::string& gameVersion) const {
+    return open_ && visible_ && gameVersion == gameVersion_ && players_.size() < capacity_ &&
+           nextActor_ <= kMaxActorNumber;
+}
+
+void Room::Send(int32_t actor, const std::vector<uint8_t>& frame, uint8_t channel) {
+    auto it = players_.find(actor);
+    if (it != players_.end()) outbox_.Queue(*it->second, frame, channel);
+}
+
+void Room::SendAll(const std::vector<uint8_t>& frame, int32_t except, uint8_t channel) {
+    for (auto& [actor, peer] : players_) {
+        if (actor != except) outbox_.Queue(*peer, frame, channel);
+    }
+}
+
+void Room::Join(ServerPeer& peer, Table properties, uint64_t nowUs) {
+    peer.room = this;
+    peer.actor = nextActor_++;
+    peer.properties.clear();
+    for (auto& [k, v] : properties) {
+        if (!v.IsNull()) peer.properties.emplace(k, std::move(v));
+    }
+    players_[peer.actor] = &peer;
+    if (master_ == 0) master_ = peer.actor;
+
+    JoinedRoomMsg joined;
+    joined.roomName = name_;
+    joined.actor = peer.actor;
+    joined.master = master_;
+    joined.capacity = capacity_;
+    joined.open = open_;
+    joined.visible = visible_;
+    joined.serverTimeUs = nowUs;
+    for (auto& [actor, p] : players_) joined.players.push_back(InfoOf(*p));
+    outbox_.Queue(peer, MessageBatch::Encode(joined), kChannelReliable);
+    for (const CacheEntry& e : cache_) {
+        if (!e.removed) outbox_.Queue(peer, e.frame, kChannelReliable);
+    }
+    SendAll(MessageBatch::Encode(PlayerJoinedMsg{InfoOf(peer)}), peer.actor);
+}
+
+void Room::Leave(ServerPeer& peer) {
+    int32_t actor = peer.actor;
+    players_.erase(actor);
+    peer.room = nullptr;
+    peer.actor = 0;
+
+    std::vector<int32_t> owned;
+    for (const auto& [id, obj] : objects_) {
+        if (obj.owner == actor) owned.push_back(id);
+    }
+    std::sort(owned.begin(), owned.end());  // creation order within the actor's range
+    for (int32_t id : owned) DestroyObject(id, 0);
+    RemoveFromCache([actor](const CacheEntry& e) { return e.kind == CacheKind::Event && e.sender == actor && !e.global; });
+
+    SendAll(MessageBatch::Encode(PlayerLeftMsg{actor}));
+    if (master_ == actor) {
+        master_ = players_.empty() ? 0 : players_.begin()->first;
+        if (master_ != 0) SendAll(MessageBatch::Encode(MasterChangedMsg{master_}));
+    }
+}
+
+OpResult Room::SetProperties(ServerPeer& peer, const Table& changes) {
+    Table merged = peer.properties;
+    for (const auto& [k, v] : changes) {
+        if (v.IsNull()) {
+            merged.erase(k);
+        } else {
+            merged[k] = v;
+        }
+    }
+    if (merged.size() > config_.maxPropertiesPerPlayer) {
+        return Fail(ErrorCode::BadArgument, fmt::format("more than {} player properties", config_.maxPropertiesPerPlayer));
+    }
+    peer.properties = std::move(merged);
+    SendAll(MessageBatch::Encode(PlayerPropertiesMsg{peer.actor, changes}));
+    return {};
+}
+
+void Room::SetNickname(ServerPeer& peer) { SendAll(MessageBatch::Encode(PlayerNicknameMsg{peer.actor, peer.nickname})); }
+
+OpResult Room::SetFlags(ServerPeer& peer, const SetRoomFlagsMsg& msg) {
+    if (peer.actor != master_) return Fail(ErrorCode::NotAllowed, "only the master changes the room flags");
+    open_ = msg.open;
+    visible_ = msg.visible;
+    SendAll(MessageBatch::Encode(RoomFlagsMsg{open_, visible_}));
+    return {};
+}
+
+int32_t Room::ResolveView(int32_t viewId) const {
+    auto it = viewToObject_.find(viewId);
+    if (it != viewToObject_.end()) return it->second;
+    if (IsSceneView(viewId) && !destroyedSceneViews_.contains(viewId)) return viewId;
+    return 0;
+}
+
+int32_t Room::ControllerOf(int32_t objectId) const {
+    auto it = objects_.find(objectId);
+    int32_t owner = it == objects_.end() ? kRoomOwner : it->second.owner;  // scene views are room-owned
+    return owner == kRoomOwner ? master_ : owner;
+}
+
+OpResult Room::AddToCache(CacheEntry entry) {
+    if (CacheSize() >= config_.maxCacheEntriesPerRoom || cacheBytes_ + entry.frame.size() > config_.maxCacheBytesPerRoom) {
+        spdlog::warn("room {}: cache full ({} entries, {} bytes), refusing a cached message from actor {}", name_,
+                     CacheSize(), cacheBytes_, entry.sender);
+        return Fail(ErrorCode::NotAllowed, "room cache full");
+    }
+    cacheBytes_ += entry.frame.size();
+    cache_.push_back(std::move(entry));
+    return {};
+}
+
+void Room::RemoveFromCache(const std::function<bool(const CacheEntry&)>& match) {
+    for (CacheEntry& e : cache_) {
+        if (!e.removed && match(e)) {
+            e.removed = true;
+            cacheBytes_ -= e.frame.size();
+            e.frame = {};
+            ++removedEntries_;
+        }
+    }
+    if (removedEntries_ > 64 && removedEntries_ * 2 > cache_.size()) {
+        std::erase_if(cache_, [](const CacheEntry& e) { return e.removed; });
+        removedEntries_ = 0;
+    }
+}
+
+void Room::DestroyObject(int32_t objectId, int32_t byActor) {
+    auto it = objects_.find(objectId);
+    if (it == objects_.end()) return;
+    for (int32_t v : it->second.viewIds) viewToObject_.erase(v);
+    objects_.erase(it);
+    RemoveFromCache([objectId](const CacheEntry& e) {
+        return (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) && e.objectId == objectId;
+    });
+    SendAll(MessageBatch::Encode(DestroyedMsg{objectId, byActor}), byActor);
+}
+
+OpResult Room::Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs) {
+    if (msg.templateName.empty()) return Fail(ErrorCode::BadArgument, "empty template name");
+    if (msg.roomOwned && peer.actor != master_) return Fail(ErrorCode::NotAllowed, "only the master creates room objects");
+    const int32_t lo = peer.actor * kViewIdsPerActor;
+    for (size_t i = 0; i < msg.viewIds.size(); ++i) {
+        int32_t v = msg.viewIds[i];
+        if (v <= lo || v >= lo + kViewIdsPerActor) {
+            return Fail(ErrorCode::ViewIdOutOfRange, fmt::format("view id {} is not in actor {}'s range", v, peer.actor));
+        }
+        if (viewToObject_.contains(v) || std::find(msg.viewIds.begin(), msg.viewIds.begin() + i, v) != msg.viewIds.begin() + i) {
+            return Fail(ErrorCode::ViewIdInUse, fmt::format("view id {} is in use", v));
+        }
+    }
+    const int32_t objectId = msg.viewIds.front();
+    NetObject obj{msg.roomOwned ? kRoomOwner : peer.actor, msg.viewIds};
+
+    InstantiatedMsg out;
+    out.owner = obj.owner;
+    out.creator = peer.actor;
+    out.serverTimeUs = nowUs;
+    out.object = std::move(msg);
+    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    OpResult cached = AddToCache(CacheEntry{CacheKind::Instantiation, objectId, peer.actor, 0, false, false, frame});
+    if (!cached.Ok()) return cached;
+    for (int32_t v : obj.viewIds) viewToObject_[v] = objectId;
+    objects_.emplace(objectId, std::move(obj));
+    SendAll(frame, peer.actor);
+    return {};
+}
+
+OpResult Room::Destroy(ServerPeer& peer, int32_t viewId) {
+    int32_t objectId = ResolveView(viewId);
+    if (objectId == 0) return Fail(ErrorCode::UnknownView, fmt::format("no view {}", viewId));
+    if (ControllerOf(objectId) != peer.actor) {
+        return Fail(ErrorCode::NotAllowed, fmt::format("actor {} does not control view {}", peer.actor, viewId));
+    }
+    if (objects_.contains(objectId)) {
+        DestroyObject(objectId, peer.actor);
+        return {};
+    }
+    // A view placed in the scene: late joiners must learn that it is gone, so the destruction
+    // itself is cached, and the calls buffered on it are dropped.
+    destroyedSceneViews_.insert(objectId);
+    RemoveFromCache([objectId](const CacheEntry& e) { return e.kind == CacheKind::RemoteCall && e.objectId == objectId; });
+    std::vector<uint8_t> frame = MessageBatch::Encode(DestroyedMsg{objectId, peer.actor});
+    AddToCache(CacheEntry{CacheKind::SceneDestroy, objectId, peer.actor, 0, true, false, frame});
+    SendAll(frame, peer.actor);
+    return {};
+}
+
+OpResult Room::RemoteCall(ServerPeer& peer, RemoteCallMsg msg, uint64_t nowUs) {
+    if (msg.method.empty()) return Fail(ErrorCode::BadArgument, "empty method name");
+    int32_t objectId = ResolveView(msg.viewId);
+    if (objectId == 0) return Fail(ErrorCode::UnknownView, fmt::format("remote call {} for unknown view {}", msg.method, msg.viewId));
+    if (msg.target == RpcTarget::Player && !players_.contains(msg.targetActor)) {
+        return Fail(ErrorCode::UnknownPlayer, fmt::format("remote call {} for actor {} who is not in the room", msg.method, msg.targetActor));
+    }
+    RemoteCallDeliveredMsg out;
+    out.viewId = msg.viewId;
+    out.method = std::move(msg.method);
+    out.sender = peer.actor;
+    out.serverTimeUs = nowUs;
+    out.args = std::move(msg.args);
+    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    if (IsBuffered(msg.target)) {
+        OpResult cached = AddToCache(CacheEntry{CacheKind::RemoteCall, objectId, peer.actor, 0, false, false, frame});
+        if (!cached.Ok()) return cached;
+    }
+    switch (msg.target) {
+        case RpcTarget::All:
+        case RpcTarget::Others:
+        case RpcTarget::AllBuffered:
+        case RpcTarget::OthersBuffered: SendAll(frame, peer.actor); break;
+        case RpcTarget::AllViaServer:
+        case RpcTarget::AllBufferedViaServer: SendAll(frame); break;
+        case RpcTarget::MasterClient: Send(master_, frame); break;
+        case RpcTarget::Player: Send(msg.targetActor, frame); break;
+    }
+    return {};
+}
+
+OpResult Room::RaiseEvent(ServerPeer& peer, RaiseEventMsg msg, uint8_t channel, uint64_t nowUs) {
+    if (msg.caching == EventCaching::RemoveFromRoomCache) {
+        int32_t actor = peer.actor;
+        uint8_t code = msg.code;
+        RemoveFromCache([actor, code](const CacheEntry& e) { return e.kind == CacheKind::Event && e.sender == actor && e.code == code; });
+        return {};
+    }
+    EventDeliveredMsg out;
+    out.code = msg.code;
+    out.sender = peer.actor;
+    out.serverTimeUs = nowUs;
+    out.payload = std::move(msg.payload);
+    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    if (msg.caching != EventCaching::DoNotCache) {
+        OpResult cached = AddToCache(CacheEntry{CacheKind::Event, 0, peer.actor, msg.code,
+                                                msg.caching == EventCaching::AddToRoomCacheGlobal, false, frame});
+        if (!cached.Ok()) return cached;
+    }
+    switch (msg.receivers) {
+        case EventReceivers::Others: SendAll(frame, peer.actor, channel); break;
+        case EventReceivers::All: SendAll(frame, 0, channel); break;
+        case EventReceivers::MasterClient: Send(master_, frame, channel); break;
+    }
+    return {};
+}
+
+bool Room::Stream(ServerPeer& peer, StreamMsg msg, uint64_t nowUs) {
+    int32_t objectId = ResolveView(msg.viewId);
+    if (objectId == 0 || ControllerOf(objectId) != peer.actor) return false;
+    StreamDeliveredMsg out;
+    out.viewId = msg.viewId;
+    out.sender = peer.actor;
+    out.serverTimeUs = nowUs;
+    out.data = std::move(msg.data);
+    SendAll(MessageBatch::Encode(out), peer.actor, kChannelUnreliable);
+    return true;
+}
+
+}  // namespace vx::room

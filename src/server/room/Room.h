@@ -1,0 +1,116 @@
+#pragma once
+// One room: its players, master, networked objects and the room cache.
+//
+// The room cache holds, in send order, instantiations, buffered remote calls and cached events,
+// each as the frame a joiner receives. A joiner gets JoinedRoom, then the whole cache, then live
+// traffic. Destroying an object removes its instantiation and every cached call on its views.
+// When a player leaves, its objects are destroyed for everyone, its AddToRoomCache events leave
+// the cache, and if it was master the lowest remaining actor becomes master; room-owned objects
+// are controlled by whoever is master.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "roomservice/Protocol.h"
+#include "server/room/ServerPeer.h"
+
+namespace vx::room {
+
+struct RoomServerConfig;
+
+// Where a room's outgoing frames go; the server batches them per peer until the tick ends.
+class RoomOutbox {
+public:
+    virtual ~RoomOutbox() = default;
+    virtual void Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) = 0;
+};
+
+struct OpResult {
+    ErrorCode code = ErrorCode::None;
+    std::string message;
+    bool Ok() const { return code == ErrorCode::None; }
+};
+
+class Room {
+public:
+    Room(std::string name, std::string gameVersion, uint8_t capacity, bool open, bool visible,
+         const RoomServerConfig& config, RoomOutbox& outbox);
+
+    const std::string& GetName() const { return name_; }
+    const std::string& GetGameVersion() const { return gameVersion_; }
+    size_t PlayerCount() const { return players_.size(); }
+    bool IsEmpty() const { return players_.empty(); }
+    int32_t GetMaster() const { return master_; }
+    size_t CacheSize() const { return cache_.size() - removedEntries_; }
+
+    // Whether JoinRandom may place a peer of `gameVersion` here.
+    bool IsJoinable(const std::string& gameVersion) const;
+    // Adds the peer as the next actor (the caller checked IsJoinable or just created the room).
+    void Join(ServerPeer& peer, Table properties, uint64_t nowUs);
+    // Removes the peer (leave, disconnect, timeout) and cleans up after it.
+    void Leave(ServerPeer& peer);
+
+    OpResult SetProperties(ServerPeer& peer, const Table& changes);
+    void SetNickname(ServerPeer& peer);
+    OpResult SetFlags(ServerPeer& peer, const SetRoomFlagsMsg& msg);
+    OpResult Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs);
+    OpResult Destroy(ServerPeer& peer, int32_t viewId);
+    OpResult RemoteCall(ServerPeer& peer, RemoteCallMsg msg, uint64_t nowUs);
+    OpResult RaiseEvent(ServerPeer& peer, RaiseEventMsg msg, uint8_t channel, uint64_t nowUs);
+    // False when the sender does not control the view (the stream is dropped).
+    bool Stream(ServerPeer& peer, StreamMsg msg, uint64_t nowUs);
+
+private:
+    enum class CacheKind : uint8_t { Instantiation, RemoteCall, Event, SceneDestroy };
+    struct CacheEntry {
+        CacheKind kind;
+        int32_t objectId;  // Instantiation, RemoteCall, SceneDestroy: the object's first view id
+        int32_t sender;
+        uint8_t code;      // Event
+        bool global;       // Event: stays after its sender leaves
+        bool removed;
+        std::vector<uint8_t> frame;
+    };
+    struct NetObject {
+        int32_t owner;  // kRoomOwner for room-owned
+        std::vector<int32_t> viewIds;
+    };
+
+    static bool IsSceneView(int32_t viewId) { return viewId > 0 && viewId < kViewIdsPerActor; }
+    // The object id (first view id) that `viewId` belongs to, or 0 when no such live view.
+    int32_t ResolveView(int32_t viewId) const;
+    int32_t ControllerOf(int32_t objectId) const;
+
+    void Send(int32_t actor, const std::vector<uint8_t>& frame, uint8_t channel = kChannelReliable);
+    void SendAll(const std::vector<uint8_t>& frame, int32_t except = 0, uint8_t channel = kChannelReliable);
+    OpResult AddToCache(CacheEntry entry);
+    void RemoveFromCache(const std::function<bool(const CacheEntry&)>& match);
+    void DestroyObject(int32_t objectId, int32_t byActor);
+
+    std::string name_;
+    std::string gameVersion_;
+    uint8_t capacity_;
+    bool open_;
+    bool visible_;
+    const RoomServerConfig& config_;
+    RoomOutbox& outbox_;
+
+    int32_t nextActor_ = 1;
+    int32_t master_ = 0;
+    std::map<int32_t, ServerPeer*> players_;  // by actor number, so begin() is the lowest
+
+    std::unordered_map<int32_t, NetObject> objects_;   // by object id
+    std::unordered_map<int32_t, int32_t> viewToObject_;
+    std::unordered_set<int32_t> destroyedSceneViews_;
+
+    std::vector<CacheEntry> cache_;  // send order; removed entries are compacted lazily
+    size_t removedEntries_ = 0;
+    size_t cacheBytes_ = 0;
+};
+
+}  // namespace vx::room

@@ -1,0 +1,483 @@
+#include "server/room/RoomServer.h"
+
+#include <cstring>
+
+#include <enet/enet.h>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "roomservice/EnetLibrary.h"
+#include "roomservice/FrameReader.h"
+
+namespace vx::room {
+
+namespace {
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[64] = {0};
+    if (enet_address_get_host_ip(&a, ip, sizeof ip) != 0) std::strcpy(ip, "?");
+    return fmt::format("{}:{}", ip, a.port);
+}
+
+std::string Clip(std::string s) {
+    if (s.size() > kMaxMessageTextBytes) s.resize(kMaxMessageTextBytes);
+    return s;
+}
+
+}  // namespace
+
+RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), rng_(std::random_device{}()) {}
+
+RoomServer::~RoomServer() { Stop(); }
+
+uint64_t RoomServer::NowUs() const {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+}
+
+bool RoomServer::Start() {
+    if (host_ != nullptr) return true;
+    if (!EnetLibrary::Acquire()) {
+        spdlog::error("room server: ENet failed to initialise");
+        return false;
+    }
+    ENetAddress address{};
+    if (config_.bindAddress.empty() || config_.bindAddress == "0.0.0.0") {
+        address.host = ENET_HOST_ANY;
+    } else if (enet_address_set_host_ip(&address, config_.bindAddress.c_str()) != 0) {
+        spdlog::error("room server: bad bind address '{}'", config_.bindAddress);
+        EnetLibrary::Release();
+        return false;
+    }
+    address.port = config_.port;
+    size_t peers = std::min<size_t>(std::max<uint32_t>(config_.maxPeers, 1), ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+    if (host_ == nullptr) {
+        spdlog::error("room server: cannot bind UDP {}:{} (in use or not permitted)", config_.bindAddress, config_.port);
+        EnetLibrary::Release();
+        return false;
+    }
+    ENetAddress bound{};
+    enet_socket_get_address(host_->socket, &bound);
+    port_ = bound.port;
+    start_ = Clock::now();
+    lastHousekeeping_ = 0;
+    lastStatsAt_ = 0;
+    spdlog::info("room server listening on UDP {}:{} (protocol {}, up to {} peers)", config_.bindAddress, port_,
+                 kProtocolVersion, peers);
+    return true;
+}
+
+bool RoomServer::StartThread() {
+    if (!Start()) return false;
+    stopThread_ = false;
+    thread_ = std::thread([this] {
+        while (!stopThread_.load(std::memory_order_relaxed)) Service(2);
+    });
+    return true;
+}
+
+void RoomServer::Stop() {
+    if (thread_.joinable()) {
+        stopThread_ = true;
+        thread_.join();
+    }
+    if (host_ == nullptr) return;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* p = &host_->peers[i];
+        if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(p, static_cast<uint32_t>(ErrorCode::ServerStopping));
+        if (p->data != nullptr) Forget(*static_cast<ServerPeer*>(p->data));
+    }
+    enet_host_flush(host_);
+    graveyard_.clear();
+    flushQueue_.clear();
+    rooms_.clear();
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    EnetLibrary::Release();
+    spdlog::info("room server on port {} stopped", port_);
+}
+
+RoomServerStats RoomServer::GetStats() const {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    return published_;
+}
+
+void RoomServer::Service(uint32_t timeoutMs) {
+    if (host_ == nullptr) return;
+    ENetEvent ev;
+    // Bounded so that a busy tick still ends with a flush.
+    int handled = 0;
+    int r = enet_host_service(host_, &ev, timeoutMs);
+    while (r > 0) {
+        HandleEvent(ev);
+        if (++handled >= 8192) break;
+        r = enet_host_service(host_, &ev, 0);
+    }
+    if (r < 0) spdlog::warn("room server: ENet service error");
+    FlushAll();
+    enet_host_flush(host_);
+    graveyard_.clear();
+    double now = NowSeconds();
+    if (now - lastHousekeeping_ >= 0.1) {
+        lastHousekeeping_ = now;
+        Housekeeping();
+    }
+}
+
+void RoomServer::Housekeeping() {
+    double now = NowSeconds();
+    // Peers that connected but never said Hello hold a slot: let them go.
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* p = &host_->peers[i];
+        auto* sp = static_cast<ServerPeer*>(p->data);
+        if (sp != nullptr && !sp->greeted && now - sp->connectedAt > config_.handshakeTimeoutSeconds) {
+            Drop(*sp, ErrorCode::BadHandshake, "no handshake in time");
+        }
+    }
+    totals_.rooms = rooms_.size();
+    totals_.players = playerCount_;
+    totals_.peers = peerCount_;
+    {
+        std::lock_guard<std::mutex> lock(statsMutex_);
+        published_ = totals_;
+    }
+    if (config_.statsIntervalSeconds > 0 && now - lastStatsAt_ >= config_.statsIntervalSeconds) {
+        double dt = lastStatsAt_ == 0 ? now : now - lastStatsAt_;
+        if (dt <= 0) dt = 1;
+        spdlog::info("stats: rooms={} players={} peers={} in={:.0f} msg/s {:.0f} B/s out={:.0f} msg/s {:.0f} B/s dropped={}",
+                     totals_.rooms, totals_.players, totals_.peers,
+                     static_cast<double>(totals_.messagesIn - lastStats_.messagesIn) / dt,
+                     static_cast<double>(totals_.bytesIn - lastStats_.bytesIn) / dt,
+                     static_cast<double>(totals_.messagesOut - lastStats_.messagesOut) / dt,
+                     static_cast<double>(totals_.bytesOut - lastStats_.bytesOut) / dt, totals_.peersDropped);
+        lastStats_ = totals_;
+        lastStatsAt_ = now;
+    }
+}
+
+void RoomServer::Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) {
+    if (to.closing) return;
+    MessageBatch& batch = channel == kChannelReliable ? to.reliable : to.unreliable;
+    uint32_t limit = channel == kChannelReliable ? config_.maxReliablePacketBytes : config_.maxUnreliablePacketBytes;
+    if (!batch.Empty() && batch.Bytes() + frame.size() > limit) FlushPeer(to);
+    batch.AddFrame(frame);
+    ++totals_.messagesOut;
+    if (!to.queuedForFlush) {
+        to.queuedForFlush = true;
+        flushQueue_.push_back(&to);
+    }
+}
+
+void RoomServer::FlushPeer(ServerPeer& peer) {
+    auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
+        if (batch.Empty()) return;
+        std::vector<uint8_t> bytes = batch.Take();
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (packet == nullptr) return;
+        totals_.bytesOut += bytes.size();
+        if (enet_peer_send(peer.enet, channel, packet) != 0) enet_packet_destroy(packet);
+    };
+    send(peer.reliable, kChannelReliable, ENET_PACKET_FLAG_RELIABLE);
+    send(peer.unreliable, kChannelUnreliable, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+}
+
+void RoomServer::FlushAll() {
+    for (ServerPeer* p : flushQueue_) {
+        p->queuedForFlush = false;
+        if (!p->closing) FlushPeer(*p);
+    }
+    flushQueue_.clear();
+}
+
+void RoomServer::HandleEvent(ENetEvent& ev) {
+    switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: HandleConnect(ev); break;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            auto* sp = static_cast<ServerPeer*>(ev.peer->data);
+            if (sp != nullptr && !sp->closing) HandlePacket(*sp, ev.channelID, ev.packet->data, ev.packet->dataLength);
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            auto* sp = static_cast<ServerPeer*>(ev.peer->data);
+            if (sp != nullptr) {
+                spdlog::info("peer {} ({}) {}", sp->id, sp->address, ev.data == 0 ? "disconnected or timed out" : "disconnected");
+                Forget(*sp);
+            }
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE: break;
+    }
+}
+
+void RoomServer::HandleConnect(ENetEvent& ev) {
+    auto sp = std::make_unique<ServerPeer>();
+    sp->enet = ev.peer;
+    sp->id = nextPeerId_++;
+    sp->address = AddressText(ev.peer->address);
+    double now = NowSeconds();
+    sp->connectedAt = now;
+    sp->messageBudget = TokenBucket(config_.flood.messagesPerSecond, config_.flood.burstMessages, now);
+    sp->byteBudget = TokenBucket(config_.flood.bytesPerSecond, config_.flood.burstBytes, now);
+    EnetTimeouts t = DeriveEnetTimeouts(config_.resend);
+    enet_peer_timeout(ev.peer, t.timeoutLimit, t.timeoutMinimumMs, t.timeoutMaximumMs);
+    enet_peer_ping_interval(ev.peer, config_.resend.pingIntervalMs);
+    ev.peer->data = sp.release();
+    ++peerCount_;
+}
+
+void RoomServer::Forget(ServerPeer& peer) {
+    if (peer.room != nullptr) LeaveCurrentRoom(peer);
+    peer.closing = true;
+    if (peer.enet != nullptr) peer.enet->data = nullptr;
+    peer.enet = nullptr;
+    --peerCount_;
+    // The flush queue may still point at it: free it after this tick's flush.
+    graveyard_.emplace_back(&peer);
+}
+
+void RoomServer::Drop(ServerPeer& peer, ErrorCode code, const std::string& why) {
+    if (peer.closing) return;
+    spdlog::warn("dropping peer {} ({}, actor {}): {}: {}", peer.id, peer.address, peer.actor, ErrorCodeName(code), why);
+    ++totals_.peersDropped;
+    ENetPeer* enet = peer.enet;
+    FlushPeer(peer);  // e.g. the Rejected message
+    enet_peer_disconnect_later(enet, static_cast<uint32_t>(code));
+    Forget(peer);
+}
+
+void RoomServer::SendError(ServerPeer& peer, OpCode request, const OpResult& result) {
+    spdlog::debug("peer {} actor {}: {} refused: {}", peer.id, peer.actor, OpCodeName(request), result.message);
+    Queue(peer, MessageBatch::Encode(ErrorMsg{request, result.code, Clip(result.message)}), kChannelReliable);
+}
+
+void RoomServer::HandlePacket(ServerPeer& peer, uint8_t channel, const uint8_t* data, size_t size) {
+    double now = NowSeconds();
+    totals_.bytesIn += size;
+    if (!peer.byteBudget.Take(static_cast<double>(size), now)) {
+        Drop(peer, ErrorCode::Flood, fmt::format("over {} bytes/s", config_.flood.bytesPerSecond));
+        return;
+    }
+    FrameReader frames(data, size, config_.limits.maxMessageBytes);
+    Frame f;
+    while (frames.Next(f)) {
+        ++totals_.messagesIn;
+        if (!peer.messageBudget.Take(1, now)) {
+            Drop(peer, ErrorCode::Flood, fmt::format("over {} messages/s", config_.flood.messagesPerSecond));
+            return;
+        }
+        if (!HandleFrame(peer, channel, f)) return;
+    }
+    if (!frames.Ok()) Drop(peer, ErrorCode::Malformed, frames.Error());
+}
+
+void RoomServer::HandleHello(ServerPeer& peer, const Frame& f) {
+    HelloMsg hello;
+    std::string error;
+    // The version comes first so that a future protocol gets a clear answer, not "malformed".
+    if (f.size >= 2) {
+        uint16_t version = static_cast<uint16_t>(f.body[0] | (f.body[1] << 8));
+        if (version != kProtocolVersion) {
+            Queue(peer, MessageBatch::Encode(RejectedMsg{ErrorCode::ProtocolMismatch,
+                                                         fmt::format("server speaks protocol {}, client {}", kProtocolVersion, version)}),
+                  kChannelReliable);
+            Drop(peer, ErrorCode::ProtocolMismatch, fmt::format("client protocol {}", version));
+            return;
+        }
+    }
+    if (!DecodeFrame(f, hello, config_.limits, error) || hello.gameVersion.empty()) {
+        if (error.empty()) error = "empty game version";
+        Queue(peer, MessageBatch::Encode(RejectedMsg{ErrorCode::BadHandshake, Clip(error)}), kChannelReliable);
+        Drop(peer, ErrorCode::BadHandshake, error);
+        return;
+    }
+    peer.greeted = true;
+    peer.gameVersion = std::move(hello.gameVersion);
+    peer.userId = std::move(hello.userId);
+    peer.nickname = std::move(hello.nickname);
+    spdlog::info("peer {} ({}) hello: game version '{}', nickname '{}'", peer.id, peer.address, peer.gameVersion, peer.nickname);
+    Queue(peer, MessageBatch::Encode(WelcomeMsg{kProtocolVersion, NowUs()}), kChannelReliable);
+}
+
+std::string RoomServer::NewRoomName() {
+    return fmt::format("{:06x}-{}", rng_() & 0xFFFFFF, ++roomCounter_);
+}
+
+void RoomServer::JoinRandom(ServerPeer& peer, JoinRandomMsg msg) {
+    if (peer.room != nullptr) {
+        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::AlreadyInRoom, "already in a room"}), kChannelReliable);
+        return;
+    }
+    if (msg.playerProperties.size() > config_.maxPropertiesPerPlayer) {
+        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::BadArgument, "too many player properties"}), kChannelReliable);
+        return;
+    }
+    for (auto& [key, room] : rooms_) {
+        if (room->IsJoinable(peer.gameVersion)) {
+            room->Join(peer, std::move(msg.playerProperties), NowUs());
+            ++playerCount_;
+            spdlog::debug("peer {} joined room {} as actor {}", peer.id, room->GetName(), peer.actor);
+            return;
+        }
+    }
+    Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::NoMatchingRoom, "no open room for this game version"}), kChannelReliable);
+}
+
+void RoomServer::CreateRoom(ServerPeer& peer, CreateRoomMsg msg) {
+    ErrorCode code = ErrorCode::None;
+    std::string why;
+    if (peer.room != nullptr) {
+        code = ErrorCode::AlreadyInRoom;
+        why = "already in a room";
+    } else if (msg.capacity > kMaxPlayersPerRoom) {
+        code = ErrorCode::BadArgument;
+        why = fmt::format("capacity {} over {}", msg.capacity, kMaxPlayersPerRoom);
+    } else if (msg.playerProperties.size() > config_.maxPropertiesPerPlayer) {
+        code = ErrorCode::BadArgument;
+        why = "too many player properties";
+    }
+    if (code != ErrorCode::None) {
+        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::CreateRoom, code, why}), kChannelReliable);
+        return;
+    }
+    uint8_t capacity = msg.capacity == 0 ? static_cast<uint8_t>(kMaxPlayersPerRoom) : msg.capacity;
+    auto room = std::make_unique<Room>(NewRoomName(), peer.gameVersion, capacity, msg.open, msg.visible, config_, static_cast<RoomOutbox&>(*this));
+    Room& r = *room;
+    rooms_.emplace(roomCounter_, std::move(room));
+    r.Join(peer, std::move(msg.playerProperties), NowUs());
+    ++playerCount_;
+    spdlog::info("room {} created by peer {} ('{}', capacity {}, game version '{}')", r.GetName(), peer.id, peer.nickname,
+                 capacity, peer.gameVersion);
+}
+
+void RoomServer::LeaveCurrentRoom(ServerPeer& peer) {
+    Room* room = peer.room;
+    room->Leave(peer);
+    --playerCount_;
+    if (!room->IsEmpty()) return;
+    for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
+        if (it->second.get() == room) {
+            spdlog::info("room {} closed (empty)", room->GetName());
+            rooms_.erase(it);
+            return;
+        }
+    }
+}
+
+void RoomServer::LeaveRoom(ServerPeer& peer) {
+    if (peer.room == nullptr) {
+        SendError(peer, OpCode::LeaveRoom, OpResult{ErrorCode::NotInRoom, "not in a room"});
+        return;
+    }
+    LeaveCurrentRoom(peer);
+    Queue(peer, MessageBatch::Encode(LeftRoomMsg{}), kChannelReliable);
+}
+
+bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) {
+    if (!peer.greeted) {
+        if (f.op != OpCode::Hello) {
+            Drop(peer, ErrorCode::BadHandshake, fmt::format("{} before Hello", static_cast<int>(f.op)));
+            return false;
+        }
+        HandleHello(peer, f);
+        return !peer.closing;
+    }
+    std::string error;
+    auto decode = [&](auto& msg) {
+        if (DecodeFrame(f, msg, config_.limits, error)) return true;
+        Drop(peer, ErrorCode::Malformed, error);
+        return false;
+    };
+    auto inRoom = [&](OpCode op) {
+        if (peer.room != nullptr) return true;
+        SendError(peer, op, OpResult{ErrorCode::NotInRoom, "not in a room"});
+        return false;
+    };
+    auto reply = [&](OpCode op, const OpResult& result) {
+        if (!result.Ok()) SendError(peer, op, result);
+    };
+    const uint64_t now = NowUs();
+    switch (f.op) {
+        case OpCode::Hello: Drop(peer, ErrorCode::BadHandshake, "second Hello"); return false;
+        case OpCode::JoinRandom: {
+            JoinRandomMsg m;
+            if (!decode(m)) return false;
+            JoinRandom(peer, std::move(m));
+            return true;
+        }
+        case OpCode::CreateRoom: {
+            CreateRoomMsg m;
+            if (!decode(m)) return false;
+            CreateRoom(peer, std::move(m));
+            return true;
+        }
+        case OpCode::LeaveRoom: {
+            LeaveRoomMsg m;
+            if (!decode(m)) return false;
+            LeaveRoom(peer);
+            return true;
+        }
+        case OpCode::SetPlayerProperties: {
+            SetPlayerPropertiesMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->SetProperties(peer, m.changes));
+            return true;
+        }
+        case OpCode::SetNickname: {
+            SetNicknameMsg m;
+            if (!decode(m)) return false;
+            peer.nickname = std::move(m.nickname);
+            if (peer.room != nullptr) peer.room->SetNickname(peer);
+            return true;
+        }
+        case OpCode::SetRoomFlags: {
+            SetRoomFlagsMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->SetFlags(peer, m));
+            return true;
+        }
+        case OpCode::Instantiate: {
+            InstantiateMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->Instantiate(peer, std::move(m), now));
+            return true;
+        }
+        case OpCode::Destroy: {
+            DestroyMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->Destroy(peer, m.viewId));
+            return true;
+        }
+        case OpCode::RemoteCall: {
+            RemoteCallMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->RemoteCall(peer, std::move(m), now));
+            return true;
+        }
+        case OpCode::RaiseEvent: {
+            RaiseEventMsg m;
+            if (!decode(m)) return false;
+            if (inRoom(f.op)) reply(f.op, peer.room->RaiseEvent(peer, std::move(m), channel, now));
+            return true;
+        }
+        case OpCode::Stream: {
+            StreamMsg m;
+            if (!decode(m)) return false;
+            // Streams are unreliable and race with ownership changes: a refused one is dropped
+            // quietly rather than answered at 20 Hz.
+            if (peer.room != nullptr && !peer.room->Stream(peer, std::move(m), now)) {
+                spdlog::debug("peer {} actor {}: stream for a view it does not control dropped", peer.id, peer.actor);
+            }
+            return true;
+        }
+        case OpCode::Ping: {
+            PingMsg m;
+            if (!decode(m)) return false;
+            Queue(peer, MessageBatch::Encode(PongMsg{m.clientTimeMs, NowUs()}), kChannelUnreliable);
+            return true;
+        }
+        default: Drop(peer, ErrorCode::Malformed, fmt::format("unknown opcode {}", static_cast<int>(f.op))); return false;
+    }
+}
+
+}  // namespace vx::room

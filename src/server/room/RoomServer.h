@@ -1,0 +1,114 @@
+#pragma once
+// The room server as a library: rooms, master role, remote calls, the room cache, state relay
+// and the room clock over ENet. Run it on the caller's loop (Start, then Service repeatedly) or
+// on a thread of its own (StartThread). Everything a peer sends is bounds-checked: a malformed
+// message drops that peer, a forbidden operation gets an Error reply, and a flood from one
+// peer disconnects it; the rooms and the other peers carry on.
+//
+// Outgoing traffic is batched: each peer gets at most one ENet packet per channel per Service
+// call (more only when a batch outgrows the packet size limits of the config).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/room/Room.h"
+#include "server/room/RoomServerConfig.h"
+#include "server/room/ServerPeer.h"
+
+struct _ENetHost;
+struct _ENetEvent;
+
+namespace vx::room {
+
+struct RoomServerStats {
+    size_t rooms = 0;
+    size_t players = 0;  // peers in a room
+    size_t peers = 0;    // connected peers
+    uint64_t messagesIn = 0;  // totals since start
+    uint64_t messagesOut = 0;
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;
+    uint64_t peersDropped = 0;  // malformed, flood or handshake failures
+};
+
+class RoomServer : private RoomOutbox {
+public:
+    explicit RoomServer(RoomServerConfig config = {});
+    ~RoomServer() override;
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Binds the port. False, with the reason logged, when it cannot.
+    bool Start();
+    // The bound port (the OS's pick when the config says 0); 0 before Start.
+    uint16_t GetPort() const { return port_; }
+    // One tick on the caller's thread: waits up to `timeoutMs` for traffic, handles everything
+    // that arrived, then sends each peer's batch. Not for use together with StartThread.
+    void Service(uint32_t timeoutMs);
+    // Start, then Service on a thread of the server's own until Stop.
+    bool StartThread();
+    // Tells every peer the server is stopping, then closes the port. Safe to call twice.
+    void Stop();
+
+    // Thread-safe snapshot, refreshed each tick.
+    RoomServerStats GetStats() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) override;
+    void FlushPeer(ServerPeer& peer);
+    void FlushAll();
+    void HandleEvent(_ENetEvent& ev);
+    void HandleConnect(_ENetEvent& ev);
+    void HandlePacket(ServerPeer& peer, uint8_t channel, const uint8_t* data, size_t size);
+    // False when the peer was dropped while handling the frame.
+    bool HandleFrame(ServerPeer& peer, uint8_t channel, const struct Frame& frame);
+    void HandleHello(ServerPeer& peer, const struct Frame& frame);
+    void JoinRandom(ServerPeer& peer, JoinRandomMsg msg);
+    void CreateRoom(ServerPeer& peer, CreateRoomMsg msg);
+    void LeaveRoom(ServerPeer& peer);
+    void LeaveCurrentRoom(ServerPeer& peer);
+    void SendError(ServerPeer& peer, OpCode request, const OpResult& result);
+    // Disconnects the peer with `code` after sending what is queued for it, and forgets it.
+    void Drop(ServerPeer& peer, ErrorCode code, const std::string& why);
+    void Forget(ServerPeer& peer);
+    void Housekeeping();
+    std::string NewRoomName();
+    uint64_t NowUs() const;
+    double NowSeconds() const { return static_cast<double>(NowUs()) / 1e6; }
+
+    RoomServerConfig config_;
+    _ENetHost* host_ = nullptr;
+    uint16_t port_ = 0;
+    Clock::time_point start_;
+    uint64_t nextPeerId_ = 1;
+    uint64_t roomCounter_ = 0;
+    std::mt19937_64 rng_;
+
+    std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
+    std::vector<ServerPeer*> flushQueue_;
+    std::vector<std::unique_ptr<ServerPeer>> graveyard_;  // freed after the tick's flush
+    size_t peerCount_ = 0;
+    size_t playerCount_ = 0;
+
+    RoomServerStats totals_;
+    mutable std::mutex statsMutex_;
+    RoomServerStats published_;
+    double lastHousekeeping_ = 0;
+    double lastStatsAt_ = 0;
+    RoomServerStats lastStats_;
+
+    std::thread thread_;
+    std::atomic<bool> stopThread_{false};
+};
+
+}  // namespace vx::room

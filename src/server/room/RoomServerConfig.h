@@ -1,0 +1,37 @@
+#pragma once
+// Settings of a room server; every field has the value an operator gets without options.
+
+#include <cstdint>
+#include <string>
+
+#include "roomservice/CodecLimits.h"
+#include "roomservice/ResendSettings.h"
+
+namespace vx::room {
+
+// Per-peer flood limits: token buckets refilled continuously. A peer that empties either
+// bucket is disconnected with ErrorCode::Flood.
+struct FloodLimits {
+    double messagesPerSecond = 600;
+    double burstMessages = 1200;
+    double bytesPerSecond = 256 * 1024;
+    double burstBytes = 512 * 1024;
+};
+
+struct RoomServerConfig {
+    std::string bindAddress = "0.0.0.0";
+    uint16_t port = 5055;  // 0: the OS picks one (see RoomServer::GetPort)
+    uint32_t maxPeers = 4000;  // ENet allows at most 4095
+    ResendSettings resend;
+    FloodLimits flood;
+    CodecLimits limits;
+    double statsIntervalSeconds = 10;  // 0: no stats line
+    double handshakeTimeoutSeconds = 5;  // a peer must say Hello within this time
+    uint32_t maxCacheEntriesPerRoom = 20000;
+    uint32_t maxCacheBytesPerRoom = 8 * 1024 * 1024;
+    uint32_t maxPropertiesPerPlayer = 128;
+    uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
+    uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram
+};
+
+}  // namespace vx::room
