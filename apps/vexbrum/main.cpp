@@ -1,1 +1,120 @@
-int main() { return 0; }
+// vexbrum: the game. A window when a display exists (a later build), otherwise headless: the
+// same scenes on a simulated clock, printing where it is.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/AppLoop.h"
+#include "engine/Application.h"
+#include "engine/Files.h"
+#include "engine/Layers.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptPlayer.h"
+
+using namespace vx::engine;
+
+namespace {
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/vexbrum";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/vexbrum";
+    return "./vexbrum-data";
+}
+
+void OnSignal(int) { AppLoop::RequestStop(); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Vexbrum: car combat in an arena. Without a display (or with --headless) the game runs its "
+                 "scenes on a simulated clock and prints its progress."};
+    bool headless = false, realtime = false, autoplay = false;
+    std::string dataDir = DefaultDataDir(), inspect, script, room, nickname, assets;
+    double quitAfter = -1;
+    app.add_flag("--headless", headless, "run without a window, on a simulated clock");
+    app.add_option("--data-dir", dataDir, "folder of the save file, preferences and log")->capture_default_str();
+    app.add_option("--quit-after", quitAfter, "quit after this many seconds of game time")->check(CLI::NonNegativeNumber);
+    app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
+    app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, quit)");
+    app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
+    app.add_option("--room", room, "room server HOST:PORT (default: an embedded server on loopback)");
+    app.add_option("--nickname", nickname, "nickname to enter in the lobby");
+    app.add_flag("--autoplay", autoplay, "a built-in player presses play and drives the car");
+    app.add_option("--assets", assets, "assets folder (default: the source tree's)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "vexbrum: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (!room.empty() && room.find(':') == std::string::npos) {
+        std::cerr << "vexbrum: --room takes HOST:PORT\n";
+        return 2;
+    }
+    std::shared_ptr<ScriptPlayer> player;
+    if (!script.empty()) {
+        std::string text, error;
+        if (!Files::ReadText(script, text, &error)) {
+            std::cerr << "vexbrum: cannot read --script " << script << (error.empty() ? ": no such file" : ": " + error) << "\n";
+            return 2;
+        }
+        try {
+            player = ScriptPlayer::FromJson(text);
+        } catch (const std::exception& e) {
+            std::cerr << "vexbrum: bad --script " << script << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!headless && hasDisplay) std::cerr << "vexbrum: this build has no window yet; running headless\n";
+    headless = true;
+
+    auto& launch = Application::launch();
+    launch.headless = headless;
+    launch.realtime = realtime;
+    launch.autoplay = autoplay;
+    launch.room = room;
+    launch.nickname = nickname;
+    Application::SetHeadless(headless);
+    if (!assets.empty()) Resources::SetAssetsDir(assets);
+
+    std::string error;
+    if (!Files::EnsureDir(dataDir, &error)) Debug::LogError("data dir: " + error + "; the game runs without saving");
+    Application::SetPersistentDataPath(dataDir);
+    LogSetup::OpenFile(dataDir + "/vexbrum.log");
+    Debug::Log("vexbrum " + Application::version() + ", data dir " + dataDir);
+    Prefs::Load(dataDir);
+    Layers::LoadFromAssets();
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    World world;
+    InputSystem::Get();
+    if (player) InputSystem::Get().AddSource(player);
+    world.AddSceneLoadedListener([](Scene& s, LoadSceneMode) { Debug::Log("scene loaded: " + s.name()); });
+    if (!world.LoadSceneNow("Landing")) {
+        std::cerr << "vexbrum: cannot start: the landing scene did not load\n";
+        return 1;
+    }
+    LoopOptions opts;
+    opts.realtime = realtime;
+    opts.quitAfter = quitAfter;
+    opts.inspectFile = inspect;
+    AppLoop loop(world, opts);
+    loop.Run();
+    const std::string where = world.GetActiveScene() ? world.GetActiveScene()->name() : "?";
+    Debug::Log("quit at " + std::to_string(world.time) + " s of game time in scene " + where);
+    if (player && player->failedSteps() > 0) {
+        std::cerr << "vexbrum: " << player->failedSteps() << " script step(s) failed\n";
+        return 1;
+    }
+    return 0;
+}

@@ -29,6 +29,10 @@ AppState& A() {
 }  // namespace
 
 namespace Application {
+LaunchOptions& launch() {
+    static LaunchOptions o;
+    return o;
+}
 const std::string& persistentDataPath() { return A().dataDir; }
 void SetPersistentDataPath(std::string dir) {
     A().dataDir = std::move(dir);

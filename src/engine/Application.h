@@ -9,7 +9,18 @@ namespace vx::engine {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
+// What the player asked for on the command line; the game reads it (the lobby's autoplay,
+// the room server address).
+struct LaunchOptions {
+    bool headless = true;
+    bool realtime = false;
+    bool autoplay = false;
+    std::string room;      // HOST:PORT; empty: the embedded server
+    std::string nickname;  // empty: keep the stored one
+};
+
 namespace Application {
+LaunchOptions& launch();
 // The persistent data folder; set once at start-up (created when missing).
 const std::string& persistentDataPath();
 void SetPersistentDataPath(std::string dir);

@@ -248,6 +248,11 @@ void World::Step(double dt) {
     for (WorldSystem* s : std::vector<WorldSystem*>(systems_)) s->EndFrame();
 }
 
+void World::RunEndOfFrame() {
+    RunRoutines(true, false);
+    ProcessDestroys();
+}
+
 void World::RunFrames(int frames, double dt) {
     for (int i = 0; i < frames; ++i) Step(dt);
 }

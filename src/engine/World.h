@@ -139,6 +139,10 @@ public:
         return nullptr;
     }
 
+    // The end-of-frame phase alone (routines waiting for it, deferred destroys): the last
+    // step of shutting down, after OnApplicationQuit.
+    void RunEndOfFrame();
+
     // Quit: OnApplicationQuit on every live component, once.
     void NotifyApplicationQuit();
     bool quitRequested = false;

@@ -1,0 +1,148 @@
+#include "engine/input/ScriptPlayer.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/World.h"
+#include "engine/ui/RectTransform.h"
+
+namespace vx::engine {
+
+Key ScriptPlayer::ParseKey(const std::string& n) {
+    static const std::pair<const char*, Key> keys[] = {
+        {"Return", Key::Return}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace}, {"Space", Key::Space},
+        {"LeftArrow", Key::LeftArrow}, {"RightArrow", Key::RightArrow}, {"UpArrow", Key::UpArrow},
+        {"DownArrow", Key::DownArrow}, {"W", Key::W}, {"A", Key::A}, {"S", Key::S}, {"D", Key::D}};
+    for (const auto& [name, key] : keys)
+        if (n == name) return key;
+    return Key::None;
+}
+
+std::shared_ptr<ScriptPlayer> ScriptPlayer::FromJson(const std::string& text) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("not JSON: ") + e.what());
+    }
+    if (!j.is_array()) throw std::runtime_error("a script is a JSON list of steps");
+    auto p = std::make_shared<ScriptPlayer>();
+    double last = -1;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const auto& s = j[i];
+        const std::string where = "step " + std::to_string(i + 1) + ": ";
+        if (!s.is_object()) throw std::runtime_error(where + "not an object");
+        if (!s.contains("at") || !s["at"].is_number() || s["at"].get<double>() < 0)
+            throw std::runtime_error(where + "needs \"at\": seconds, 0 or more");
+        Step st;
+        st.at = s["at"].get<double>();
+        if (st.at < last) throw std::runtime_error(where + "\"at\" goes back in time");
+        last = st.at;
+        int kinds = 0;
+        if (s.contains("click")) {
+            ++kinds;
+            if (!s["click"].is_string()) throw std::runtime_error(where + "\"click\" takes a target path");
+            st.kind = "click";
+            st.target = s["click"].get<std::string>();
+        }
+        if (s.contains("type")) {
+            ++kinds;
+            const auto& t = s["type"];
+            if (!t.is_array() || t.size() != 2 || !t[0].is_string() || !t[1].is_string())
+                throw std::runtime_error(where + "\"type\" takes [target path, text]");
+            st.kind = "type";
+            st.target = t[0].get<std::string>();
+            st.text = t[1].get<std::string>();
+        }
+        if (s.contains("key")) {
+            ++kinds;
+            if (!s["key"].is_string() || ParseKey(s["key"].get<std::string>()) == Key::None)
+                throw std::runtime_error(where + "unknown key");
+            st.kind = "key";
+            st.key = ParseKey(s["key"].get<std::string>());
+        }
+        if (s.contains("quit")) {
+            ++kinds;
+            if (s["quit"] != true) throw std::runtime_error(where + "\"quit\" takes true");
+            st.kind = "quit";
+        }
+        if (kinds != 1) throw std::runtime_error(where + "needs exactly one of click, type, key, quit");
+        for (auto it = s.begin(); it != s.end(); ++it)
+            if (it.key() != "at" && it.key() != st.kind) throw std::runtime_error(where + "unknown member \"" + it.key() + "\"");
+        p->steps_.push_back(std::move(st));
+    }
+    return p;
+}
+
+GameObject* ScriptPlayer::ResolveTarget(const std::string& target) {
+    World& w = World::Current();
+    const auto slash = target.find('/');
+    if (slash != std::string::npos) {
+        if (Scene* scene = w.GetSceneByName(target.substr(0, slash))) {
+            const std::string rest = target.substr(slash + 1);
+            const auto rslash = rest.find('/');
+            for (GameObject* root : scene->GetRootGameObjects()) {
+                if (!root->activeInHierarchy()) continue;
+                if (rslash == std::string::npos && root->GetName() == rest) return root;
+                if (rslash != std::string::npos && root->GetName() == rest.substr(0, rslash))
+                    if (Transform* t = root->transform().Find(rest.substr(rslash + 1)); t && t->gameObject().activeInHierarchy())
+                        return &t->gameObject();
+            }
+            // A unique name anywhere in the scene.
+            GameObject* found = nullptr;
+            for (GameObject* root : scene->GetRootGameObjects()) {
+                std::vector<Transform*> stack{&root->transform()};
+                while (!stack.empty()) {
+                    Transform* t = stack.back();
+                    stack.pop_back();
+                    if (!t->gameObject().activeInHierarchy()) continue;
+                    if (t->gameObject().GetName() == rest) {
+                        if (found) return nullptr;  // ambiguous
+                        found = &t->gameObject();
+                    }
+                    for (Transform* c : t->children()) stack.push_back(c);
+                }
+            }
+            if (found) return found;
+        }
+    }
+    return w.Find(target);
+}
+
+void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
+    while (next_ < steps_.size() && steps_[next_].at <= now) {
+        const Step& s = steps_[next_++];
+        if (s.kind == "quit") {
+            Debug::Log("script: quit");
+            Application::Quit();
+            continue;
+        }
+        if (s.kind == "key") {
+            queue_.PressKey(now, s.key);
+            continue;
+        }
+        GameObject* go = ResolveTarget(s.target);
+        RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+        if (!rt) {
+            Debug::LogError("script: at " + std::to_string(s.at) + " s no widget '" + s.target + "'");
+            ++failed_;
+            continue;
+        }
+        const Vector2 c = rt->ScreenRect().center();
+        Debug::Log("script: " + s.kind + " " + s.target + (s.kind == "type" ? " \"" + s.text + "\"" : ""));
+        queue_.Click(now, c);
+        if (s.kind == "type") {
+            queue_.TypeText(now + 2e-6, s.text);
+            queue_.PressKey(now + 3e-6, Key::Return);
+        }
+    }
+    // The queue holds events at `now` or just after: they come out one press per frame.
+    queue_.Poll(now + 1.0, out);
+}
+
+}  // namespace vx::engine

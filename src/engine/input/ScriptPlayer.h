@@ -1,0 +1,46 @@
+#pragma once
+// ScriptPlayer: plays a --script file through the same input path a player uses. A script
+// is a JSON list of steps at game times (seconds since start):
+//   {"at": 1.5, "click": "Settings/ResetButton"}        press and release on a widget
+//   {"at": 2, "type": ["Lobby/NicknameField", "Ann"]}   click the field, type, press Return
+//   {"at": 2.5, "key": "Escape"}                         press and release a key
+//   {"at": 3, "quit": true}                              ask the application to quit
+// A target is "Scene/path" (the scene's name, then a path from a root or a unique object
+// name in that scene) or a plain path in any loaded scene. A target that cannot be found or
+// has no rectangle when its step is due is logged and counted as a failed step.
+
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+
+namespace vx::engine {
+
+class GameObject;
+
+class ScriptPlayer : public InputSource {
+public:
+    // Throws std::runtime_error with a one-line reason when the script is malformed.
+    static std::shared_ptr<ScriptPlayer> FromJson(const std::string& text);
+    void Poll(double now, std::vector<InputEvent>& out) override;
+    int failedSteps() const { return failed_; }
+    bool finished() const { return next_ >= steps_.size() && queue_.Empty(); }
+
+    static GameObject* ResolveTarget(const std::string& target);
+    static Key ParseKey(const std::string& name);
+
+private:
+    struct Step {
+        double at;
+        std::string kind;  // click, type, key, quit
+        std::string target;
+        std::string text;
+        Key key = Key::None;
+    };
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    ScriptedInput queue_;  // the raw events of the due steps, one press per frame
+    int failed_ = 0;
+};
+
+}  // namespace vx::engine
