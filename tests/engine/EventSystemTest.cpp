@@ -1,0 +1,109 @@
+// Pointer presses reach widgets through the same path a player's fingers take.
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptPlayer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+
+using namespace vx::engine;
+
+namespace {
+struct Ui {
+    World world;
+    std::shared_ptr<ScriptedInput> input = std::make_shared<ScriptedInput>();
+    GameObject* canvas;
+    Ui() {
+        InputSystem::Get().AddSource(input);
+        canvas = world.CreateGameObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<RectTransform>();
+    }
+    template <class W>
+    W* Widget(const char* name, Vector2 pos, Vector2 size, GameObject* parent = nullptr) {
+        GameObject* go = world.CreateGameObject(name);
+        go->transform().SetParent(&(parent ? parent : canvas)->transform());
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        go->AddComponent<Image>();
+        return go->AddComponent<W>();
+    }
+};
+}  // namespace
+
+TEST(EventSystem, ClickNeedsPressAndReleaseOnTheSameButton) {
+    Ui ui;
+    auto* a = ui.Widget<Button>("A", {-200, 0}, {100, 50});
+    auto* b = ui.Widget<Button>("B", {200, 0}, {100, 50});
+    int clicksA = 0, clicksB = 0;
+    a->onClick.AddListener([&] { ++clicksA; });
+    b->onClick.AddListener([&] { ++clicksB; });
+    const Vector2 centerA = a->GetComponent<RectTransform>()->ScreenRect().center();
+    EXPECT_EQ(centerA, Vector2(1280 / 2 - 200, 720 / 2));
+    ui.input->Click(0, centerA);
+    ui.input->At(0.1, {InputEvent::Kind::PointerDown, 0, centerA});
+    ui.input->At(0.2, {InputEvent::Kind::PointerUp, 0, b->GetComponent<RectTransform>()->ScreenRect().center()});
+    ui.world.RunFrames(30);
+    EXPECT_EQ(clicksA, 1);
+    EXPECT_EQ(clicksB, 0) << "released over another button";
+    a->interactable = false;
+    ui.input->Click(ui.world.time, centerA);
+    ui.world.RunFrames(3);
+    EXPECT_EQ(clicksA, 1);
+}
+
+TEST(EventSystem, PointerOverUiIsReportedPerFinger) {
+    Ui ui;
+    auto* a = ui.Widget<Button>("A", {0, 0}, {100, 100});
+    const Vector2 on = a->GetComponent<RectTransform>()->ScreenRect().center();
+    ui.input->TouchDown(0, 3, on);
+    ui.input->TouchDown(0, 4, {10, 10});
+    ui.world.Step(1.0 / 60);
+    EXPECT_TRUE(EventSystem::IsPointerOverGameObject(3));
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(4));
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+}
+
+TEST(EventSystem, ScriptTypesIntoAFieldAndEndsTheEdit) {
+    Ui ui;
+    auto* field = ui.Widget<InputField>("Name", {0, 100}, {300, 50});
+    field->text = "Old";
+    field->characterLimit = 5;
+    std::string ended;
+    field->onEndEdit.AddListener([&](std::string t) { ended = t; });
+    auto player = ScriptPlayer::FromJson(R"([{"at": 0.1, "type": ["Canvas/Name", "Annabelle"]}])");
+    InputSystem::Get().AddSource(player);
+    ui.world.RunFrames(30);
+    EXPECT_EQ(field->text, "Annab") << "typing replaces the selected text, up to the limit";
+    EXPECT_EQ(ended, "Annab");
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(player->failedSteps(), 0);
+}
+
+TEST(ScriptPlayer, MalformedScriptsAreRejectedWithAReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{}", "a script is a JSON list of steps"},
+        {R"([{"click": "A"}])", "step 1: needs \"at\""},
+        {R"([{"at": 2, "quit": true}, {"at": 1, "quit": true}])", "step 2: \"at\" goes back in time"},
+        {R"([{"at": 1, "type": ["A"]}])", "step 1: \"type\" takes [target path, text]"},
+        {R"([{"at": 1, "click": "A", "quit": true}])", "step 1: needs exactly one of"},
+        {R"([{"at": 1, "key": "F13"}])", "step 1: unknown key"},
+        {R"([{"at": 1, "clik": "A"}])", "step 1: needs exactly one of"},
+    };
+    for (const auto& [text, reason] : cases) {
+        try {
+            ScriptPlayer::FromJson(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+}
