@@ -72,12 +72,13 @@ Component* GameObject::GetComponent(const TypeInfo& type) const {
     return nullptr;
 }
 
-Component* GameObject::AddComponentUninitialized(const TypeInfo& type) {
+Component* GameObject::AddComponentUninitialized(const TypeInfo& type, bool addCompanions) {
     if (!type.create || !type.IsA(Component::StaticType())) {
         Debug::LogError("cannot add " + type.name + " to " + GetName() + ": not a concrete component type");
         return nullptr;
     }
     for (const auto& req : type.requires_) {
+        if (!addCompanions) break;
         const TypeInfo* rt = TypeRegistry::Find(req);
         if (rt && !GetComponent(*rt)) AddComponentUninitialized(*rt);
     }

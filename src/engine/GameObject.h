@@ -70,7 +70,9 @@ public:
     Component* AddComponent(const TypeInfo& type);
 
     // Builds a component without lifecycle calls: the loader fills fields before Awake.
-    Component* AddComponentUninitialized(const TypeInfo& type);
+    // With `addCompanions` false the required companions are not added (the loader reports
+    // them missing instead).
+    Component* AddComponentUninitialized(const TypeInfo& type, bool addCompanions = true);
 
     static void Describe(Describer<GameObject>& d);
 

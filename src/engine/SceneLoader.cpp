@@ -69,7 +69,7 @@ public:
                 Component* c = nullptr;
                 if (type == &Transform::StaticType()) c = &go->transform();
                 else if (!(c = go->GetComponent(*type)) || cj.value("add", false))
-                    c = go->AddComponentUninitialized(*type);
+                    c = go->AddComponentUninitialized(*type, false);
                 if (!c) throw LoadError(Where(where) + ": cannot add component '" + tn + "'");
                 if (auto e = cj.find("enabled"); e != cj.end()) {
                     if (!e->is_boolean()) throw LoadError(Where(where) + ": " + tn + ".enabled must be true or false");
@@ -77,6 +77,14 @@ public:
                 }
                 p.components.push_back({c, &cj});
             }
+        }
+        for (auto& [c, _] : p.components) {
+            for (const TypeInfo* t = &c->GetType(); t; t = t->base)
+                for (const auto& req : t->requires_) {
+                    const TypeInfo* rt = TypeRegistry::Find(req);
+                    if (!rt || !go->GetComponent(*rt))
+                        throw LoadError(Where(where) + ": " + c->GetType().name + " needs a " + req + " on the same object");
+                }
         }
         pending.push_back(p);
         if (auto it = j.find("children"); it != j.end()) {

@@ -67,6 +67,13 @@ World::~World() {
     for (auto& go : objects_) go->MarkDead();
     routines_.clear();
     objects_.clear();
+    // Owned systems outlive the objects, whose destructors may still unregister from them.
+    while (!ownedSystems_.empty()) {
+        std::unique_ptr<WorldSystem> s = std::move(ownedSystems_.back());
+        ownedSystems_.pop_back();
+        RemoveSystem(s.get());
+        s.reset();
+    }
     if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -563,6 +570,13 @@ void World::AddSystem(WorldSystem* s) {
 }
 
 void World::RemoveSystem(WorldSystem* s) { std::erase(systems_, s); }
+
+WorldSystem* World::AdoptSystem(std::unique_ptr<WorldSystem> s) {
+    WorldSystem* raw = s.get();
+    AddSystem(raw);
+    ownedSystems_.push_back(std::move(s));
+    return raw;
+}
 
 void World::NotifyApplicationQuit() {
     if (quitNotified_) return;

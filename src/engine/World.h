@@ -132,6 +132,9 @@ public:
     // Systems; not owned.
     void AddSystem(WorldSystem* s);
     void RemoveSystem(WorldSystem* s);
+    // A system the world owns (one made on demand, like physics on the first collider): added as
+    // by AddSystem and deleted when the world ends, after its objects are gone.
+    WorldSystem* AdoptSystem(std::unique_ptr<WorldSystem> s);
     template <class T>
     T* GetSystem() const {
         for (WorldSystem* s : systems_)
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<Scene> dontDestroy_;
     Scene* activeScene_ = nullptr;
     std::vector<WorldSystem*> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
     struct PendingDestroy {
         Ref<Object> target;

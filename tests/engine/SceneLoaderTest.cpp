@@ -12,6 +12,14 @@ using vx::test::CallLog;
 using vx::test::Recorder;
 
 namespace {
+// A component that cannot work without a Recorder beside it.
+class Needy : public Component {
+    VX_TYPE(Needy, Component)
+public:
+    static void Describe(Describer<Needy>& d) { d.Requires("Recorder"); }
+};
+VX_REGISTER(Needy)
+
 struct ErrorCapture {
     std::vector<std::string> errors;
     int id;
@@ -62,6 +70,7 @@ TEST(SceneLoader, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
         {R"([{"name": "A", "components": [{"type": "Recorder", "value": 101}]}])", "Recorder.value: value 101 is out of range"},
         {R"([{"name": "A", "components": [{"type": "Recorder", "other": "Missing"}]}])",
          "Recorder.other: no object at path 'Missing'"},
+        {R"([{"name": "A", "components": [{"type": "Needy"}]}])", "object 'A': Needy needs a Recorder on the same object"},
     };
     for (const Case& c : cases) {
         vx::test::TempAssets assets;
