@@ -1,0 +1,7 @@
+#include "core/ListenerList.h"
+
+namespace VexScripts::Events {
+
+ListenerList::~ListenerList() = default;
+
+}  // namespace VexScripts::Events

@@ -1,0 +1,32 @@
+#include "core/ListenerTypeName.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace VexScripts::Events {
+namespace {
+
+void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string ReadableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      std::free);
+    std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
+    ReplaceAll(name, "std::__cxx11::", "std::");
+    ReplaceAll(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char> >", "std::string");
+    ReplaceAll(name, "std::basic_string_view<char, std::char_traits<char> >", "std::string_view");
+    ReplaceAll(name, "VexScripts::Events::", "");
+    ReplaceAll(name, "VexScripts::", "");
+    return name;
+}
+
+}  // namespace VexScripts::Events

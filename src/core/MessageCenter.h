@@ -1,0 +1,151 @@
+#pragma once
+// MessageCenter: an event hub. A sender broadcasts an event name with zero to three arguments
+// and every listener registered under that name runs at once, inside the Broadcast call, in the
+// order the listeners were added.
+//
+// Every listener under one name has one signature: Callback, Callback<T>, Callback<T, U> or
+// Callback<T, U, V>, or, through the same calls, any other equality-comparable callable type,
+// which is then a signature of its own (the untyped form). Adding or removing with another
+// signature raises ListenerException; broadcasting with other argument types raises
+// BroadcastException and calls nobody. After an error the hub is as it was before the call.
+//
+// A broadcast calls the list as it was when the broadcast began: listeners added or removed by a
+// listener take effect from the next broadcast on. The lists are shared copy-on-write, so a
+// broadcast allocates nothing; a change made during a broadcast copies the list once.
+//
+// Main thread only: no locks.
+
+#include <cassert>
+#include <cstddef>
+#include <concepts>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/BroadcastException.h"
+#include "core/Callback.h"
+#include "core/EventDelegate.h"
+#include "core/ListenerException.h"
+#include "core/ListenerList.h"
+
+namespace VexScripts::Events {
+
+class MessageCenter {
+public:
+    // Event names compare ordinally: byte for byte, case-sensitive.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    // Event name -> its listener list. A name has an entry only while it has listeners.
+    using EventTable = std::unordered_map<std::string, EventDelegate, NameHash, std::equal_to<>>;
+
+    MessageCenter() = default;
+    MessageCenter(const MessageCenter&) = delete;
+    MessageCenter& operator=(const MessageCenter&) = delete;
+
+    // Appends `listener` under the name. Raises ListenerException when the name's listeners have
+    // another signature.
+    template <class F>
+    void AddListener(std::string_view eventType, F listener);
+
+    // Removes the last listener equal to `listener` under the name; when there is none, nothing
+    // changes. Deletes the name's entry when its list becomes empty. Raises ListenerException
+    // when the name has no listeners or listeners of another signature.
+    template <class F>
+    void RemoveListener(std::string_view eventType, const F& listener);
+
+    // Calls every Callback<Args...> listener under the name, where Args are the argument types
+    // as given (decayed; a string literal is a std::string). No listeners: nothing happens.
+    // Other signature: BroadcastException, nobody is called. An exception from a listener
+    // passes to the caller and the listeners after it are skipped.
+    template <class... A>
+    void Broadcast(std::string_view eventType, A&&... args) {
+        BroadcastTyped<BroadcastArg<A>...>(eventType, std::forward<A>(args)...);
+    }
+
+    // The untyped broadcast: calls every listener of type F under the name with `args`.
+    template <class F, class... A>
+    void BroadcastAs(std::string_view eventType, const A&... args);
+
+    // The list registered under the name (a snapshot), or an empty handle.
+    EventDelegate GetEventDelegate(std::string_view eventType) const;
+    // True exactly when a broadcast of the name would find a list.
+    bool HasListener(std::string_view eventType) const;
+    // The error a broadcast of the name with the wrong argument types raises.
+    BroadcastException CreateBroadcastSignatureException(std::string_view eventType) const;
+
+    const EventTable& eventTable() const { return eventTable_; }
+
+private:
+    template <class... Args>
+    void BroadcastTyped(std::string_view eventType, const Args&... args) {
+        BroadcastAs<Callback<Args...>>(eventType, args...);
+    }
+
+    // The list in `slot`, made private to the table first when a broadcast or a handle shares it.
+    template <class F>
+    static std::vector<F>& Writable(EventDelegate& slot) {
+        if (slot.IsShared()) slot = EventDelegate(slot.list_->Clone());
+        return static_cast<TypedListenerList<F>*>(slot.list_)->items;
+    }
+
+    [[noreturn]] static void ThrowAddMismatch(std::string_view eventType, const std::string& current,
+                                              const std::string& offered);
+    [[noreturn]] static void ThrowRemoveWithoutListeners(std::string_view eventType);
+    [[noreturn]] static void ThrowRemoveMismatch(std::string_view eventType, const std::string& current,
+                                                 const std::string& offered);
+    [[noreturn]] void ThrowBroadcastMismatch(std::string_view eventType) const;
+
+    EventTable eventTable_;
+};
+
+template <class F>
+void MessageCenter::AddListener(std::string_view eventType, F listener) {
+    static_assert(std::equality_comparable<F>,
+                  "a listener needs an identity to be removed again: wrap a lambda in Callback<...>(key, lambda)");
+    if constexpr (std::is_constructible_v<bool, const F&>) assert(static_cast<bool>(listener) && "adding an empty listener");
+    auto it = eventTable_.find(eventType);
+    if (it == eventTable_.end()) {
+        auto* list = new TypedListenerList<F>();
+        EventDelegate slot(list);
+        list->items.push_back(std::move(listener));
+        eventTable_.emplace(std::string(eventType), std::move(slot));
+        return;
+    }
+    if (it->second->Signature() != typeid(F))
+        ThrowAddMismatch(eventType, it->second->SignatureName(), ListenerTypeName<F>::Get());
+    Writable<F>(it->second).push_back(std::move(listener));
+}
+
+template <class F>
+void MessageCenter::RemoveListener(std::string_view eventType, const F& listener) {
+    auto it = eventTable_.find(eventType);
+    if (it == eventTable_.end()) ThrowRemoveWithoutListeners(eventType);
+    const std::vector<F>* current = it->second.template As<F>();
+    if (!current) ThrowRemoveMismatch(eventType, it->second->SignatureName(), ListenerTypeName<F>::Get());
+    std::size_t at = current->size();
+    while (at > 0 && !((*current)[at - 1] == listener)) --at;
+    if (at == 0) return;
+    if (current->size() == 1) {
+        eventTable_.erase(it);
+        return;
+    }
+    std::vector<F>& items = Writable<F>(it->second);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at - 1));
+}
+
+template <class F, class... A>
+void MessageCenter::BroadcastAs(std::string_view eventType, const A&... args) {
+    auto it = eventTable_.find(eventType);
+    if (it == eventTable_.end()) return;
+    if (it->second->Signature() != typeid(F)) ThrowBroadcastMismatch(eventType);
+    // The snapshot: while this handle lives, changes to the name go to a copy.
+    const EventDelegate snapshot = it->second;
+    for (const F& listener : static_cast<const TypedListenerList<F>&>(*snapshot).items) listener(args...);
+}
+
+}  // namespace VexScripts::Events
