@@ -4,6 +4,8 @@ SANITIZE ?=
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
+# Game seconds a headless `make run` plays before it quits.
+RUN_SECONDS ?= 120
 
 ifeq ($(SANITIZE),address)
 BUILD_DIR ?= build-asan
@@ -36,7 +38,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  ./$(BUILD_DIR)/vexbrum $(ARGS); \
 	else \
-	  ./$(BUILD_DIR)/vexbrum --headless --autoplay $(ARGS); \
+	  ./$(BUILD_DIR)/vexbrum --headless --autoplay --quit-after $(RUN_SECONDS) $(ARGS); \
 	fi
 
 test: build
