@@ -554,6 +554,17 @@ bool RoomClient::SendStream(int32_t viewId, const Array& data) {
     return true;
 }
 
+RoomClient::TransportStats RoomClient::GetTransportStats() const {
+    TransportStats t;
+    if (host_ != nullptr) {
+        t.bytesSent = host_->totalSentData;
+        t.bytesReceived = host_->totalReceivedData;
+        t.packetsSent = host_->totalSentPackets;
+        t.packetsReceived = host_->totalReceivedPackets;
+    }
+    return t;
+}
+
 double RoomClient::GetRoomTime() const {
     if (clockSamples_.empty()) return 0;
     double t = (NowMs() + offsetMs_) / 1000.0;

@@ -134,6 +134,12 @@ public:
     bool HasRoomTime() const { return !clockSamples_.empty(); }
     double GetRoundTripMs() const { return bestRttMs_; }
 
+    // Bytes and datagrams this client's ENet host has moved since Connect.
+    struct TransportStats {
+        uint64_t bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
+    };
+    TransportStats GetTransportStats() const;
+
     void SetPaused(bool paused) { paused_ = paused; }
     bool IsPaused() const { return paused_; }
     size_t HeldCount() const { return inbox_.size(); }

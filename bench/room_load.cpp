@@ -1,0 +1,385 @@
+// room_load: N clients in rooms of 8 against a room server. Each client streams its car state
+// (position, rotation, velocity) at 20 Hz and sends a via-server remote call every 200 ms.
+// Reports connected clients, messages and bytes per second, the server's CPU share, the round
+// trip of a via-server call to its own sender (p50, p99, max) and the room-clock spread across
+// the peers of a room; exits non-zero on any order mismatch or lost reliable message.
+// Without --server it starts vexbrum-room (found next to this executable) as a child process.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "roomservice/RoomClient.h"
+
+using namespace vx::room;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int32_t kTickView = 1;  // a scene view: every peer may call on it
+constexpr int kRoomSize = 8;
+
+double NowMs() {
+    static const Clock::time_point epoch = Clock::now();
+    return std::chrono::duration<double, std::milli>(Clock::now() - epoch).count();
+}
+
+struct LoadClient : RoomClientListener {
+    RoomClient client;
+    int index = 0;
+    int32_t car = 0;
+    bool connected = false, joined = false, failed = false;
+    std::string failure;
+    std::vector<std::pair<int32_t, int32_t>> order;  // (sender, seq) of via-server calls
+    std::vector<double> rttMs;                       // own calls
+    uint64_t streamsIn = 0, callsSent = 0, streamsSent = 0, errors = 0;
+    double nextStream = 0, nextCall = 0;
+    int32_t seq = 0;
+    bool measuring = false;
+
+    void OnConnected() override { connected = true; }
+    void OnConnectFailed(const DisconnectInfo& i) override { failed = true; failure = i.message; }
+    void OnDisconnected(const DisconnectInfo& i) override { failed = true; failure = i.message; }
+    void OnJoinedRoom() override { joined = true; }
+    void OnJoinRandomFailed(ErrorCode, const std::string& m) override { failed = true; failure = "join: " + m; }
+    void OnCreateRoomFailed(ErrorCode, const std::string& m) override { failed = true; failure = "create: " + m; }
+    void OnError(OpCode, ErrorCode, const std::string&) override { ++errors; }
+    void OnStream(const StreamInfo&) override { ++streamsIn; }
+    void OnRemoteCall(const RemoteCallInfo& c) override {
+        if (c.method != "Tick" || c.args.size() != 2) return;
+        const int32_t* s = c.args[0].Get<int32_t>();
+        const double* sent = c.args[1].Get<double>();
+        if (s == nullptr || sent == nullptr) return;
+        order.emplace_back(c.sender, *s);
+        if (c.sender == client.GetLocalActor()) rttMs.push_back(NowMs() - *sent);
+    }
+};
+
+struct Room {
+    std::vector<LoadClient*> peers;
+};
+
+double Percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+uint16_t FreeUdpPort() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+template <typename Pred>
+bool PumpUntil(std::vector<LoadClient*>& cs, Pred done, double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        for (LoadClient* c : cs) c->client.Service();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return done();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"room_load: load and ordering check of a vexbrum-room server"};
+    std::string server;
+    int clients = 64;
+    double seconds = 10;
+    int threads = 0;
+    int pinServer = -1;
+    int serverPid = 0;
+    uint32_t probeMs = 1;
+    app.add_option("--server", server, "HOST:PORT of a running server (default: start vexbrum-room as a child)");
+    app.add_option("--clients", clients, "clients, in rooms of 8")->capture_default_str()->check(CLI::Range(1, 4000));
+    app.add_option("--seconds", seconds, "measured seconds")->capture_default_str()->check(CLI::Range(1.0, 3600.0));
+    app.add_option("--threads", threads, "client threads (default: cores - 2, at most 12)")->check(CLI::Range(0, 64));
+    app.add_option("--pin-server", pinServer, "pin the child server to this CPU")->check(CLI::Range(-1, 1023));
+    app.add_option("--server-pid", serverPid, "pid of an external server, for its CPU share");
+    app.add_option("--clock-probe-ms", probeMs, "client wait for a clock ping's answer")->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "room_load: %s\n", e.what());
+        return 2;
+    }
+    spdlog::set_level(spdlog::level::err);
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;
+    pid_t child = 0;
+    if (server.empty()) {
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vexbrum-room";
+        if (!std::filesystem::exists(exe)) {
+            std::fprintf(stderr, "room_load: %s not found; build it or pass --server\n", exe.c_str());
+            return 2;
+        }
+        port = FreeUdpPort();
+        std::string portText = std::to_string(port);
+        std::vector<std::string> args = {exe.string(), "--port", portText, "--bind", "127.0.0.1", "--stats-interval", "5", "--log-level", "warn"};
+        std::vector<char*> argvChild;
+        for (auto& a : args) argvChild.push_back(a.data());
+        argvChild.push_back(nullptr);
+        if (posix_spawn(&child, exe.c_str(), nullptr, nullptr, argvChild.data(), environ) != 0) {
+            std::fprintf(stderr, "room_load: cannot start %s\n", exe.c_str());
+            return 2;
+        }
+        if (pinServer >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(pinServer, &set);
+            sched_setaffinity(child, sizeof set, &set);
+        }
+        serverPid = child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } else {
+        size_t colon = server.rfind(':');
+        if (colon == std::string::npos) {
+            std::fprintf(stderr, "room_load: --server wants HOST:PORT\n");
+            return 2;
+        }
+        host = server.substr(0, colon);
+        try {
+            port = static_cast<uint16_t>(std::stoi(server.substr(colon + 1)));
+        } catch (...) {
+            std::fprintf(stderr, "room_load: bad port in --server %s\n", server.c_str());
+            return 2;
+        }
+    }
+    auto stopChild = [&] {
+        if (child > 0) {
+            kill(child, SIGTERM);
+            int status = 0;
+            waitpid(child, &status, 0);
+            child = 0;
+        }
+    };
+    if (threads == 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, 12);
+
+    // ---- connect and fill rooms, one room at a time so that JoinRandom fills the newest ----
+    std::vector<std::unique_ptr<LoadClient>> all;
+    std::vector<Room> rooms;
+    RoomClientSettings settings;
+    settings.host = host;
+    settings.port = port;
+    settings.gameVersion = "room_load";
+    settings.clockProbeWaitMs = probeMs;
+    std::vector<LoadClient*> everyone;
+    double lastKeepAlive = NowMs();
+    int failedJoins = 0;
+    for (int first = 0; first < clients; first += kRoomSize) {
+        Room room;
+        for (int i = first; i < std::min(clients, first + kRoomSize); ++i) {
+            auto c = std::make_unique<LoadClient>();
+            c->index = i;
+            c->client.SetListener(c.get());
+            settings.nickname = "load" + std::to_string(i);
+            settings.userId = settings.nickname;
+            c->client.Connect(settings);
+            room.peers.push_back(c.get());
+            all.push_back(std::move(c));
+        }
+        bool ok = PumpUntil(room.peers, [&] {
+            return std::all_of(room.peers.begin(), room.peers.end(), [](LoadClient* c) { return c->connected || c->failed; });
+        }, 10);
+        ok = ok && std::none_of(room.peers.begin(), room.peers.end(), [](LoadClient* c) { return c->failed; });
+        if (ok) {
+            room.peers[0]->client.CreateRoom(RoomOptions{kRoomSize, true, true});
+            ok = PumpUntil(room.peers, [&] { return room.peers[0]->joined || room.peers[0]->failed; }, 10) && room.peers[0]->joined;
+        }
+        if (ok) {
+            for (size_t i = 1; i < room.peers.size(); ++i) room.peers[i]->client.JoinRandomRoom();
+            ok = PumpUntil(room.peers, [&] {
+                return std::all_of(room.peers.begin(), room.peers.end(), [](LoadClient* c) { return c->joined || c->failed; });
+            }, 10);
+        }
+        for (LoadClient* c : room.peers) {
+            if (!c->joined || c->client.GetRoomName() != room.peers[0]->client.GetRoomName()) ++failedJoins;
+        }
+        for (LoadClient* c : room.peers) {
+            c->car = c->client.Instantiate("Car", {}, {}).empty() ? 0 : c->client.GetLocalActor() * kViewIdsPerActor + 1;
+            everyone.push_back(c);
+        }
+        rooms.push_back(room);
+        if (NowMs() - lastKeepAlive > 200) {
+            for (LoadClient* c : everyone) c->client.Service();
+            lastKeepAlive = NowMs();
+        }
+    }
+    // Let every instantiation and arrival settle.
+    PumpUntil(everyone, [] { return false; }, 0.5);
+    int connected = 0;
+    for (LoadClient* c : everyone) connected += c->joined && !c->failed;
+    std::printf("connected clients: %d of %d in %zu rooms (%d join failures)\n", connected, clients, rooms.size(), failedJoins);
+
+    // ---- measurement ----
+    uint64_t bytesOut0 = 0, bytesIn0 = 0;
+    for (LoadClient* c : everyone) {
+        auto t = c->client.GetTransportStats();
+        bytesOut0 += t.bytesSent;
+        bytesIn0 += t.bytesReceived;
+    }
+    std::atomic<bool> sending{true}, running{true};
+    std::vector<std::vector<double>> spreads(static_cast<size_t>(threads));
+    double cpu0 = serverPid > 0 ? ProcessCpuSeconds(serverPid) : 0;
+    auto wall0 = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::vector<Room*> mine;
+            for (size_t r = static_cast<size_t>(t); r < rooms.size(); r += static_cast<size_t>(threads)) mine.push_back(&rooms[r]);
+            double start = NowMs();
+            for (Room* r : mine) {
+                for (LoadClient* c : r->peers) {
+                    // Spread the clients over the interval so the load is even.
+                    c->nextStream = start + (c->index * 7 % 50);
+                    c->nextCall = start + (c->index * 37 % 200);
+                }
+            }
+            double nextSpread = start + 100;
+            while (running.load(std::memory_order_relaxed)) {
+                double now = NowMs();
+                bool send = sending.load(std::memory_order_relaxed);
+                for (Room* r : mine) {
+                    for (LoadClient* c : r->peers) {
+                        if (send && c->car != 0 && now >= c->nextStream) {
+                            c->nextStream += 50;
+                            c->client.SendStream(c->car, {Value(Vec3{1, 0, 2}), Value(Quat{}), Value(Vec3{0, 0, 5})});
+                            ++c->streamsSent;
+                        }
+                        if (send && now >= c->nextCall) {
+                            c->nextCall += 200;
+                            if (c->client.RemoteCall(kTickView, "Tick", RpcTarget::AllViaServer, {Value(c->seq), Value(NowMs())})) {
+                                ++c->seq;
+                                ++c->callsSent;
+                            }
+                        }
+                        c->client.Service();
+                    }
+                }
+                if (send && now >= nextSpread) {
+                    nextSpread += 100;
+                    for (Room* r : mine) {
+                        double lo = 1e300, hi = -1e300;
+                        double t0 = NowMs();
+                        for (LoadClient* c : r->peers) {
+                            double adjusted = c->client.GetRoomTime() * 1000 - (NowMs() - t0);
+                            lo = std::min(lo, adjusted);
+                            hi = std::max(hi, adjusted);
+                        }
+                        spreads[static_cast<size_t>(t)].push_back(hi - lo);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    sending = false;
+    double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // drain
+    running = false;
+    for (auto& w : workers) w.join();
+
+    // ---- results ----
+    uint64_t callsSent = 0, streamsSent = 0, streamsIn = 0, callsIn = 0, bytesOut = 0, bytesIn = 0, errors = 0;
+    std::vector<double> rtt, spread;
+    for (LoadClient* c : everyone) {
+        callsSent += c->callsSent;
+        streamsSent += c->streamsSent;
+        streamsIn += c->streamsIn;
+        callsIn += c->order.size();
+        errors += c->errors;
+        rtt.insert(rtt.end(), c->rttMs.begin(), c->rttMs.end());
+        auto t = c->client.GetTransportStats();
+        bytesOut += t.bytesSent;
+        bytesIn += t.bytesReceived;
+    }
+    for (auto& s : spreads) spread.insert(spread.end(), s.begin(), s.end());
+    int mismatches = 0;
+    uint64_t lost = 0;
+    for (Room& r : rooms) {
+        uint64_t expected = 0;
+        for (LoadClient* c : r.peers) expected += c->callsSent;
+        for (LoadClient* c : r.peers) {
+            if (c->order != r.peers[0]->order) ++mismatches;
+            if (c->order.size() < expected) lost += expected - c->order.size();
+        }
+    }
+    bytesOut -= bytesOut0;
+    bytesIn -= bytesIn0;
+    double sent = static_cast<double>(callsSent + streamsSent);
+    double received = static_cast<double>(callsIn + streamsIn);
+    std::printf("clients: %d  rooms: %zu  threads: %d  seconds: %.1f\n", connected, rooms.size(), threads, wall);
+    std::printf("messages/s: sent %.0f (streams %.0f, via-server calls %.0f)  received %.0f\n", sent / wall,
+                static_cast<double>(streamsSent) / wall, static_cast<double>(callsSent) / wall, received / wall);
+    std::printf("bytes/s (client side, ENet payload): sent %.0f  received %.0f\n", static_cast<double>(bytesOut) / wall,
+                static_cast<double>(bytesIn) / wall);
+    if (cpu >= 0) {
+        std::printf("server CPU: %.1f%% of one core\n", 100.0 * cpu / wall);
+    } else {
+        std::printf("server CPU: n/a (pass --server-pid)\n");
+    }
+    std::printf("via-server round trip to sender: p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu calls)\n", Percentile(rtt, 0.5),
+                Percentile(rtt, 0.99), rtt.empty() ? 0 : *std::max_element(rtt.begin(), rtt.end()), rtt.size());
+    std::printf("room clock spread across a room: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", Percentile(spread, 0.5),
+                Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+    std::printf("order mismatches: %d  lost reliable messages: %llu  server errors: %llu\n", mismatches,
+                static_cast<unsigned long long>(lost), static_cast<unsigned long long>(errors));
+    all.clear();
+    stopChild();
+    bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0;
+    std::printf("%s\n", good ? "OK" : "FAILED");
+    return good ? 0 : 1;
+}
