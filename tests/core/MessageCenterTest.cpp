@@ -1,0 +1,230 @@
+// The hub's contract: signatures and their exact error texts, identity-based removal, the
+// broadcast snapshot, and the untyped form.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/MessageCenter.h"
+
+using namespace VexScripts::Events;
+
+namespace {
+
+// A receiver that records every call as "label:args".
+struct Probe {
+    explicit Probe(std::string l, std::vector<std::string>* log) : label(std::move(l)), calls(log) {}
+    void On() { calls->push_back(label); }
+    void OnInt(int v) { calls->push_back(label + ":" + std::to_string(v)); }
+    void OnString(const std::string& s) { calls->push_back(label + ":" + s); }
+    void OnThree(int a, float b, std::string c) {
+        calls->push_back(label + ":" + std::to_string(a) + "," + std::to_string(static_cast<int>(b)) + "," + c);
+    }
+    std::string label;
+    std::vector<std::string>* calls;
+};
+
+class MessageCenterTest : public ::testing::Test {
+protected:
+    Probe& Make(const std::string& label) { return probes.emplace_back(label, &calls); }
+    MessageCenter hub;
+    std::vector<std::string> calls;
+    std::deque<Probe> probes;
+};
+
+template <class Fn>
+std::string ErrorOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const ListenerException& e) {
+        return std::string("Listener: ") + e.what();
+    } catch (const BroadcastException& e) {
+        return std::string("Broadcast: ") + e.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST_F(MessageCenterTest, SignatureErrorsHaveTheExactTextsAndLeaveTheHubUnchanged) {
+    Probe& a = Make("a");
+    hub.AddListener("Coins", Callback<int>(&a, &Probe::OnInt));
+
+    EXPECT_EQ(ErrorOf([&] { hub.AddListener("Coins", Callback<std::string>(&a, &Probe::OnString)); }),
+              "Listener: Attempting to add listener with inconsistent signature for event type Coins. Current "
+              "listeners have type Callback<int> and listener being added has type Callback<std::string>");
+    EXPECT_EQ(ErrorOf([&] { hub.RemoveListener("Nobody", Callback<int>(&a, &Probe::OnInt)); }),
+              "Listener: Attempting to remove listener with for event type Nobody but current listener is null.");
+    EXPECT_EQ(ErrorOf([&] { hub.RemoveListener("Coins", Callback<int, float, std::string>(&a, &Probe::OnThree)); }),
+              "Listener: Attempting to remove listener with inconsistent signature for event type Coins. Current "
+              "listeners have type Callback<int> and listener being removed has type "
+              "Callback<int, float, std::string>");
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast("Coins", std::string("ten")); }),
+              "Broadcast: Broadcasting message Coins but listeners have a different signature than the broadcaster.");
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast("Coins"); }),
+              "Broadcast: Broadcasting message Coins but listeners have a different signature than the broadcaster.");
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast("Coins", 1, 2); }),
+              "Broadcast: Broadcasting message Coins but listeners have a different signature than the broadcaster.");
+    EXPECT_EQ(hub.CreateBroadcastSignatureException("X").what(),
+              std::string("Broadcasting message X but listeners have a different signature than the broadcaster."));
+    EXPECT_TRUE(calls.empty()) << "a mismatched broadcast calls nobody";
+
+    // Still exactly the one listener, still reachable.
+    ASSERT_EQ(hub.eventTable().size(), 1u);
+    EXPECT_EQ(hub.GetEventDelegate("Coins")->Size(), 1u);
+    hub.Broadcast("Coins", 7);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:7"}));
+}
+
+TEST_F(MessageCenterTest, EveryArityDeliversItsArgumentsInOrderOfAdding) {
+    Probe& a = Make("a");
+    Probe& b = Make("b");
+    hub.AddListener("Zero", Callback<>(&a, &Probe::On));
+    hub.AddListener("Zero", Callback<>(&b, &Probe::On));
+    hub.AddListener("One", Callback<std::string>(&a, &Probe::OnString));
+    hub.AddListener("Three", Callback<int, float, std::string>(&b, &Probe::OnThree));
+    int sum = 0;
+    hub.AddListener("Two", Callback<int, int>(&sum, [&sum](int x, int y) { sum += x * 10 + y; }));
+
+    hub.Broadcast("Zero");
+    hub.Broadcast("One", "literal");  // a string literal is a std::string broadcast
+    hub.Broadcast("Two", 4, 2);
+    hub.Broadcast("Three", 1, 2.0f, std::string("c"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a:literal", "b:1,2,c"}));
+    EXPECT_EQ(sum, 42);
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast("Three", 1, 2.0, std::string("c")); }).substr(0, 10), "Broadcast:")
+        << "double is not float: the argument types must match exactly";
+}
+
+TEST_F(MessageCenterTest, DuplicatesAreCalledPerRegistrationAndRemovalTakesTheLastEqualOne) {
+    Probe& x = Make("x");
+    Probe& y = Make("y");
+    hub.AddListener("E", Callback<>(&x, &Probe::On));
+    hub.AddListener("E", Callback<>(&y, &Probe::On));
+    hub.AddListener("E", Callback<>(&x, &Probe::On));
+    hub.Broadcast("E");
+    EXPECT_EQ(calls, (std::vector<std::string>{"x", "y", "x"}));
+
+    calls.clear();
+    hub.RemoveListener("E", Callback<>(&x, &Probe::On));  // a new Callback, same (object, method)
+    hub.Broadcast("E");
+    EXPECT_EQ(calls, (std::vector<std::string>{"x", "y"})) << "the last x goes, the first stays";
+
+    // Never added (other object; other method of the same object): nothing changes, no error.
+    Probe& z = Make("z");
+    hub.RemoveListener("E", Callback<>(&z, &Probe::On));
+    hub.RemoveListener("E", Callback<>(&x, &Probe::On));
+    calls.clear();
+    hub.Broadcast("E");
+    EXPECT_EQ(calls, (std::vector<std::string>{"y"}));
+}
+
+TEST_F(MessageCenterTest, TheEntryGoesWithItsLastListener) {
+    Probe& a = Make("a");
+    EXPECT_FALSE(hub.HasListener("E"));
+    hub.Broadcast("E", 1);  // never registered: nothing happens, nothing raised
+    hub.AddListener("E", Callback<int>(&a, &Probe::OnInt));
+    EXPECT_TRUE(hub.HasListener("E"));
+    EXPECT_FALSE(hub.HasListener("e")) << "names are case-sensitive";
+    hub.RemoveListener("E", Callback<int>(&a, &Probe::OnInt));
+
+    EXPECT_FALSE(hub.HasListener("E"));
+    EXPECT_FALSE(hub.GetEventDelegate("E"));
+    EXPECT_TRUE(hub.eventTable().empty());
+    EXPECT_EQ(ErrorOf([&] { hub.RemoveListener("E", Callback<int>(&a, &Probe::OnInt)); }).substr(0, 9), "Listener:");
+    hub.AddListener("E", Callback<std::string>(&a, &Probe::OnString));  // any signature again
+    hub.Broadcast("E", std::string("s"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:s"}));
+}
+
+// A listener that changes the hub while a broadcast runs.
+struct Mutator {
+    MessageCenter* hub;
+    Probe* later;   // removed by the first call, before the broadcast reaches it
+    Probe* added;   // added by the first call
+    int calls = 0;
+    void On() {
+        if (++calls > 1) return;
+        hub->RemoveListener("E", Callback<>(this, &Mutator::On));
+        hub->RemoveListener("E", Callback<>(later, &Probe::On));
+        hub->AddListener("E", Callback<>(added, &Probe::On));
+    }
+};
+
+TEST_F(MessageCenterTest, ABroadcastCallsTheListAsItWasWhenItBegan) {
+    Probe& before = Make("before");
+    Probe& later = Make("later");
+    Probe& added = Make("added");
+    Mutator m{&hub, &later, &added};
+    hub.AddListener("E", Callback<>(&before, &Probe::On));
+    hub.AddListener("E", Callback<>(&m, &Mutator::On));
+    hub.AddListener("E", Callback<>(&later, &Probe::On));
+    EventDelegate heldByCaller = hub.GetEventDelegate("E");
+
+    hub.Broadcast("E");
+    EXPECT_EQ(m.calls, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "later"})) << "removed-but-unreached still runs; added waits";
+
+    calls.clear();
+    hub.Broadcast("E");
+    EXPECT_EQ(m.calls, 1) << "the self-removed listener is gone";
+    EXPECT_EQ(calls, (std::vector<std::string>{"before", "added"}));
+    EXPECT_EQ(heldByCaller->Size(), 3u) << "a handle taken earlier keeps showing its own list";
+}
+
+TEST_F(MessageCenterTest, AThrowingListenerStopsTheBroadcastAndTheHubStaysUsable) {
+    Probe& after = Make("after");
+    int key = 0;
+    hub.AddListener("E", Callback<int>(&key, [](int v) {
+                        if (v < 0) throw std::runtime_error("bad value");
+                    }));
+    hub.AddListener("E", Callback<int>(&after, &Probe::OnInt));
+    EXPECT_THROW(hub.Broadcast("E", -1), std::runtime_error);
+    EXPECT_TRUE(calls.empty());
+    hub.RemoveListener("E", Callback<int>(&key, [](int) {}));  // keyed: the key is the identity
+    hub.Broadcast("E", -1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"after:-1"}));
+}
+
+namespace {
+struct PeerMessage {
+    std::string name;
+};
+// A listener type of another subsystem's own, registered through the untyped form.
+struct PeerMessageHandler {
+    void (*fn)(const PeerMessage&);
+    void operator()(const PeerMessage& m) const { fn(m); }
+    bool operator==(const PeerMessageHandler&) const = default;
+};
+std::vector<std::string> peerCalls;
+void RecordPeer(const PeerMessage& m) { peerCalls.push_back(m.name); }
+}  // namespace
+
+TEST_F(MessageCenterTest, AnyCallableTypeIsASignatureOfItsOwn) {
+    peerCalls.clear();
+    hub.AddListener("Net", PeerMessageHandler{&RecordPeer});
+    hub.AddListener("Net", PeerMessageHandler{&RecordPeer});
+
+    // The relay's way: take the list and call it when it is of its own type.
+    EventDelegate d = hub.GetEventDelegate("Net");
+    ASSERT_TRUE(d);
+    ASSERT_NE(d.As<PeerMessageHandler>(), nullptr);
+    EXPECT_EQ(d.As<Callback<PeerMessage>>(), nullptr);
+    for (const auto& h : *d.As<PeerMessageHandler>()) h(PeerMessage{"via delegate"});
+    hub.BroadcastAs<PeerMessageHandler>("Net", PeerMessage{"untyped"});
+    EXPECT_EQ(peerCalls, (std::vector<std::string>{"via delegate", "via delegate", "untyped", "untyped"}));
+
+    // A typed listener of the same argument is a different signature.
+    Probe& a = Make("a");
+    EXPECT_EQ(ErrorOf([&] { hub.AddListener("Net", Callback<>(&a, &Probe::On)); }),
+              "Listener: Attempting to add listener with inconsistent signature for event type Net. Current "
+              "listeners have type (anonymous namespace)::PeerMessageHandler and listener being added has type "
+              "Callback");
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast("Net", PeerMessage{"typed"}); }).substr(0, 10), "Broadcast:");
+
+    hub.RemoveListener("Net", PeerMessageHandler{&RecordPeer});
+    EXPECT_EQ(hub.GetEventDelegate("Net")->Size(), 1u);
+    EXPECT_EQ(d->Size(), 2u) << "the snapshot taken before is unchanged";
+}
