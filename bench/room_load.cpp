@@ -51,10 +51,11 @@ struct LoadClient : RoomClientListener {
     std::string failure;
     std::vector<std::pair<int32_t, int32_t>> order;  // (sender, seq) of via-server calls
     std::vector<double> rttMs;                       // own calls
-    uint64_t streamsIn = 0, callsSent = 0, streamsSent = 0, errors = 0;
+    uint64_t streamsIn = 0, streamsSent = 0, errors = 0;
+    std::atomic<uint64_t> callsSent{0};
     double nextStream = 0, nextCall = 0;
     int32_t seq = 0;
-    bool measuring = false;
+    std::atomic<uint64_t> received{0};  // order.size(), readable from the main thread
 
     void OnConnected() override { connected = true; }
     void OnConnectFailed(const DisconnectInfo& i) override { failed = true; failure = i.message; }
@@ -70,6 +71,7 @@ struct LoadClient : RoomClientListener {
         const double* sent = c.args[1].Get<double>();
         if (s == nullptr || sent == nullptr) return;
         order.emplace_back(c.sender, *s);
+        received.fetch_add(1, std::memory_order_relaxed);
         if (c.sender == client.GetLocalActor()) rttMs.push_back(NowMs() - *sent);
     }
 };
@@ -328,7 +330,27 @@ int main(int argc, char** argv) {
     sending = false;
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // drain
+    // Drain: wait until every call reached every peer of its room, or nothing moved for 3 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers see `sending`
+    uint64_t expectedTotal = 0;
+    for (Room& r : rooms) {
+        uint64_t sentInRoom = 0;
+        for (LoadClient* c : r.peers) sentInRoom += c->callsSent;  // final: sending stopped
+        expectedTotal += sentInRoom * r.peers.size();
+    }
+    uint64_t lastSeen = 0;
+    auto lastProgress = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (Clock::now() - lastProgress < std::chrono::seconds(3)) {
+        uint64_t seen = 0;
+        for (LoadClient* c : everyone) seen += c->received.load(std::memory_order_relaxed);
+        if (seen >= expectedTotal) break;
+        if (seen != lastSeen) {
+            lastSeen = seen;
+            lastProgress = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     running = false;
     for (auto& w : workers) w.join();
 

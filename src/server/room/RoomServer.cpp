@@ -105,13 +105,19 @@ RoomServerStats RoomServer::GetStats() const {
 void RoomServer::Service(uint32_t timeoutMs) {
     if (host_ == nullptr) return;
     ENetEvent ev;
-    // Bounded so that a busy tick still ends with a flush.
-    int handled = 0;
-    int r = enet_host_service(host_, &ev, timeoutMs);
-    while (r > 0) {
-        HandleEvent(ev);
-        if (++handled >= 8192) break;
-        r = enet_host_service(host_, &ev, 0);
+    // enet_host_service walks every peer slot for its I/O, so it is called once per round and the
+    // events of a round are drained with enet_host_check_events, which does no I/O. A few rounds
+    // per tick pick up what arrived meanwhile; the bound keeps a busy tick ending with a flush.
+    int r = 0;
+    for (int round = 0; round < 4; ++round) {
+        int handled = 0;
+        r = enet_host_service(host_, &ev, round == 0 ? timeoutMs : 0);
+        while (r > 0) {
+            HandleEvent(ev);
+            ++handled;
+            r = enet_host_check_events(host_, &ev);
+        }
+        if (r < 0 || handled == 0) break;
     }
     if (r < 0) spdlog::warn("room server: ENet service error");
     FlushAll();
