@@ -397,11 +397,14 @@ int main(int argc, char** argv) {
                 Percentile(rtt, 0.99), rtt.empty() ? 0 : *std::max_element(rtt.begin(), rtt.end()), rtt.size());
     std::printf("room clock spread across a room: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", Percentile(spread, 0.5),
                 Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+    int dropped = 0;
+    for (LoadClient* c : everyone) dropped += c->failed;
+    std::printf("clients disconnected during the run: %d\n", dropped);
     std::printf("order mismatches: %d  lost reliable messages: %llu  server errors: %llu\n", mismatches,
                 static_cast<unsigned long long>(lost), static_cast<unsigned long long>(errors));
     all.clear();
     stopChild();
-    bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0;
+    bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0 && dropped == 0;
     std::printf("%s\n", good ? "OK" : "FAILED");
     return good ? 0 : 1;
 }
