@@ -1,0 +1,175 @@
+#include "car/CarMovement.h"
+
+#include <algorithm>
+
+#include "core/GameMessages.h"
+#include "core/VexMessagingExtensions.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace Vexbrum {
+
+using namespace vx::engine;
+using VexScripts::Events::Callback;
+using VexScripts::Events::GameMessages;
+using VexScripts::Events::VexMessagingExtensions;
+
+VX_REGISTER(CarMovement)
+
+void CarMovement::Describe(Describer<CarMovement>& d) {
+    d.Requires("Rigidbody");
+    d.Field("rotationRange", &CarMovement::rotationRange).Range(-180, 180);
+    d.Field("moveForce", &CarMovement::moveForce).Min(0);
+    d.Field("maxSpeed", &CarMovement::maxSpeed).Min(0);
+    d.Field("additionalBoostForce", &CarMovement::additionalBoostForce).Min(0);
+    d.Field("boostedMaxSpeed", &CarMovement::boostedMaxSpeed).Min(0);
+    d.Field("boostDuration", &CarMovement::boostDuration).Min(0);
+    d.Field("maxBoostCharge", &CarMovement::maxBoostCharge).Min(1);
+    d.Field("turnSpeed", &CarMovement::turnSpeed).Min(0);
+    d.Field("smooth", &CarMovement::smooth).Min(0);
+    d.Field("onBoostChargeUpdated", &CarMovement::onBoostChargeUpdated);
+    d.Field("onSmokeStatus", &CarMovement::onSmokeStatus);
+    d.Field("onBoostStatus", &CarMovement::onBoostStatus);
+    d.Field("bypassGroundContact", &CarMovement::bypassGroundContact).InspectOnly();
+    d.Field("currentBoostCharge", &CarMovement::currentBoostCharge).InspectOnly();
+    d.Field("currentTurnMovement", &CarMovement::currentTurnMovement).InspectOnly();
+    d.Field("groundContactCount", &CarMovement::groundContactCount).InspectOnly();
+    d.Field("garageContactCount", &CarMovement::garageContactCount).InspectOnly();
+    d.Field("restrictMovement", &CarMovement::restrictMovement).InspectOnly();
+    d.Method("Boost", &CarMovement::Boost);
+    d.Method("AddBoostCharge", &CarMovement::AddBoostCharge);
+}
+
+float CarMovement::Speed() const {
+    Rigidbody* rb = body_.Get();
+    return rb ? glm::length(rb->velocity()) : 0.0f;
+}
+
+void CarMovement::SetCurrentBoostCharge(int value) {
+    currentBoostCharge = std::min(value, maxBoostCharge);
+    onBoostChargeUpdated.Invoke(static_cast<float>(currentBoostCharge), static_cast<float>(maxBoostCharge));
+}
+
+void CarMovement::SetStartRotation() { startingRotation = math::Heading(transform().rotation()); }
+
+void CarMovement::Awake() {
+    body_ = GetComponent<Rigidbody>();
+    targetDirection = transform().forward();
+    currentMaxSpeed = maxSpeed * maxSpeed;
+    currentMoveForce = moveForce;
+    currentBoostCharge = maxBoostCharge;
+    hasAuthority = true;  // NETVIEW
+}
+
+// The charge starts full; reported once the displays bound to the event are awake too.
+void CarMovement::Start() { SetCurrentBoostCharge(maxBoostCharge); }
+
+void CarMovement::OnEnable() {
+    const GameObject* car = &gameObject();
+    VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactGroundEnter,
+                                             Callback<Collision>(this, &CarMovement::OnGroundEnter));
+    VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactGroundExit,
+                                             Callback<Collision>(this, &CarMovement::OnGroundExit));
+    VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactGarageEnter,
+                                             Callback<Collision>(this, &CarMovement::OnGarageEnter));
+    VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactGarageExit,
+                                             Callback<Collision>(this, &CarMovement::OnGarageExit));
+}
+
+void CarMovement::OnDisable() {
+    const GameObject* car = &gameObject();
+    VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactGroundEnter,
+                                                Callback<Collision>(this, &CarMovement::OnGroundEnter));
+    VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactGroundExit,
+                                                Callback<Collision>(this, &CarMovement::OnGroundExit));
+    VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactGarageEnter,
+                                                Callback<Collision>(this, &CarMovement::OnGarageEnter));
+    VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactGarageExit,
+                                                Callback<Collision>(this, &CarMovement::OnGarageExit));
+    // The engine has already ended this component's routines, the boost timer among them. A
+    // boost whose timer can no longer fire is finished here, or the car would stay boosted and
+    // refuse every later boost once enabled again; ResetMovementValues raises the stop.
+    if (boosting_)
+        ResetMovementValues();
+    else
+        OnEventCarBoostStop.Invoke();
+}
+
+void CarMovement::FixedUpdate() {
+    if (!CanMove() || !hasAuthority) return;
+    Rigidbody* rb = body_.Get();
+    if (!rb) return;
+
+    const Vector3 v = rb->velocity();
+    if (glm::dot(v, v) < currentMaxSpeed) rb->AddForce(targetDirection * currentMoveForce, ForceMode::Force);
+
+    if (currentTurnMovement == 0.0f || restrictMovement) return;
+    if (currentTurnMovement > rotationRange.y)
+        currentTurnMovement = rotationRange.y;
+    else if (currentTurnMovement < rotationRange.x)
+        currentTurnMovement = rotationRange.x;
+
+    const Quaternion current = transform().rotation();
+    const Vector3 euler = math::EulerAngles(current);
+    const Quaternion target = math::Euler(euler.x, startingRotation + currentTurnMovement, euler.z);
+    targetDirection = glm::normalize(target * math::Forward);
+    const float t = std::clamp(smooth * turnSpeed * static_cast<float>(Time::deltaTime()), 0.0f, 1.0f);
+    const Quaternion next = glm::normalize(glm::slerp(current, target, t));
+    rb->SetRotation(next);  // the body and the transform together
+}
+
+void CarMovement::Boost() {
+    if (currentBoostCharge < maxBoostCharge || boosting_ || restrictMovement) return;
+    OnEventCarBoostStart.Invoke();
+    onSmokeStatus.Invoke(false);
+    onBoostStatus.Invoke(true);
+    currentMaxSpeed = boostedMaxSpeed * boostedMaxSpeed;
+    currentMoveForce = moveForce + additionalBoostForce;
+    SetCurrentBoostCharge(0);
+    boosting_ = true;
+    boostTimer_ = StartRoutine(BoostTimer(boostDuration));
+}
+
+void CarMovement::ResetMovementValues() {
+    OnEventCarBoostStop.Invoke();
+    currentMaxSpeed = maxSpeed * maxSpeed;
+    currentMoveForce = moveForce;
+    onBoostStatus.Invoke(false);
+    onSmokeStatus.Invoke(true);
+    boostTimer_.Clear();
+    boosting_ = false;
+}
+
+Routine CarMovement::BoostTimer(double seconds) {
+    co_await Wait::Seconds(seconds);
+    ResetMovementValues();
+}
+
+void CarMovement::OnGroundEnter(const Collision&) { ++groundContactCount; }
+void CarMovement::OnGroundExit(const Collision&) { --groundContactCount; }
+void CarMovement::OnGarageEnter(const Collision&) { ++garageContactCount; }
+
+void CarMovement::OnGarageExit(const Collision&) {
+    --garageContactCount;
+    if (garageContactCount > 0) {
+        restrictMovement = bypassGroundContact;
+        if (restrictMovement) return;
+    } else {
+        restrictMovement = false;
+    }
+    if (OnEventCarLeftGarage.HasListeners()) {
+        // Cleared before the call, so a listener that re-enters cannot make it fire twice.
+        const CallbackList<> once = OnEventCarLeftGarage;
+        OnEventCarLeftGarage.Clear();
+        once.Invoke();
+    }
+    if (garageContactCount <= 0) StartRoutine(ApplyConstraintsLater());
+}
+
+Routine CarMovement::ApplyConstraintsLater() {
+    co_await Wait::Seconds(kConstraintDelay);
+    if (Rigidbody* rb = body_.Get()) rb->constraints = kFreeDrivingConstraints;
+}
+
+}  // namespace Vexbrum

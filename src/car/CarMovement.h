@@ -1,0 +1,109 @@
+#pragma once
+// CarMovement: drives a car by physics on the peer that simulates it. Every physics step it
+// pushes the car along `targetDirection` (there is no brake), turns it towards the heading the
+// steering input asks for, and runs the timed boost. It counts the car's ground and garage
+// contacts (from CarContact's events on the car's own hub) to decide when the car may move and
+// when it has driven out of its spawn garage.
+//
+// Life of a car's movement: created (restricted: neither turns nor boosts, and cannot move
+// without ground contact) -> released by the match manager (`bypassGroundContact` true: drives
+// straight out) -> left the last garage contact (`restrictMovement` false, OnEventCarLeftGarage
+// once, the upright constraints a second later) -> free play.
+
+#include "car/CallbackList.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/physics/Collision.h"
+
+namespace vx::engine {
+class Rigidbody;
+}
+
+namespace Vexbrum {
+
+class CarMovement : public vx::engine::Component {
+    VX_TYPE(CarMovement, vx::engine::Component)
+public:
+    // The body's constraint bits once the car is out of its garage: stays on its plane
+    // (position Y) and upright (rotation X and Z).
+    static constexpr int kFreeDrivingConstraints = 84;
+    // Seconds between leaving the garage and the constraints being applied.
+    static constexpr double kConstraintDelay = 1.0;
+
+    // Settings (per car template).
+    vx::engine::Vector2 rotationRange{0, 0};  // allowed turn value, degrees: x lowest, y highest
+    float moveForce = 15;            // forward force each physics step, N
+    float maxSpeed = 12;             // m/s; no force above it. Also the autopilot's speed
+    float additionalBoostForce = 10; // N, added to moveForce while boosting
+    float boostedMaxSpeed = 15;      // m/s, the cap while boosting
+    float boostDuration = 3;         // seconds
+    int maxBoostCharge = 100;        // a boost needs the full charge
+    float turnSpeed = 5;             // turn rate factor
+    float smooth = 0.75f;            // turn smoothing factor
+    bool bypassGroundContact = false;  // set by the match manager; not editor data
+
+    vx::engine::Event<float, float> onBoostChargeUpdated;  // (current, max), whenever the charge is set
+    vx::engine::Event<bool> onSmokeStatus;                 // exhaust smoke: true when not boosting
+    vx::engine::Event<bool> onBoostStatus;                 // boost visuals on/off
+
+    // Raised once when the car has driven out of its garage, then cleared.
+    CallbackList<> OnEventCarLeftGarage;
+    CallbackList<> OnEventCarBoostStart;
+    // Raised when a boost ends, when the values are reset, and when the component is disabled.
+    CallbackList<> OnEventCarBoostStop;
+
+    // Run-time state.
+    vx::engine::Vector3 targetDirection{0, 0, 1};  // unit direction of the forward force
+    float currentMaxSpeed = 0;       // the square of the current speed cap, (m/s)^2
+    float currentMoveForce = 0;      // N
+    float currentTurnMovement = 0;   // degrees, relative to startingRotation
+    float startingRotation = 0;      // heading (degrees) when the steering touch started
+    int currentBoostCharge = 0;
+    int groundContactCount = 0;
+    int garageContactCount = 0;
+    bool hasAuthority = true;        // this peer simulates the car
+    bool restrictMovement = true;    // neither turns nor boosts while true
+
+    float Speed() const;  // m/s
+    bool CanMove() const { return groundContactCount > 0 || bypassGroundContact; }
+    bool InsideGarage() const { return garageContactCount > 0; }
+    bool IsBoosting() const { return boosting_; }
+
+    int CurrentBoostCharge() const { return currentBoostCharge; }
+    // Stores the value capped at maxBoostCharge (no lower cap) and raises onBoostChargeUpdated.
+    void SetCurrentBoostCharge(int value);
+    void AddBoostCharge(int amount) { SetCurrentBoostCharge(currentBoostCharge + amount); }
+
+    // Remembers the car's current heading as the base of steering.
+    void SetStartRotation();
+    // Turn value = fraction of the screen width x 360 degrees.
+    void SetInputTurnMovement(float fraction) { currentTurnMovement = fraction * 360.0f; }
+    // Starts a boost when the charge is full, no boost runs and the car is not held in its
+    // garage; otherwise does nothing at all.
+    void Boost();
+    // Ends a boost: normal force and cap, boost visuals off.
+    void ResetMovementValues();
+
+    void Awake() override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void FixedUpdate() override;
+
+    static void Describe(vx::engine::Describer<CarMovement>& d);
+
+private:
+    void OnGroundEnter(const vx::engine::Collision&);
+    void OnGroundExit(const vx::engine::Collision&);
+    void OnGarageEnter(const vx::engine::Collision&);
+    void OnGarageExit(const vx::engine::Collision&);
+    vx::engine::Routine BoostTimer(double seconds);
+    vx::engine::Routine ApplyConstraintsLater();
+
+    vx::engine::Ref<vx::engine::Rigidbody> body_;
+    vx::engine::RoutineHandle boostTimer_;
+    bool boosting_ = false;  // a boost started and ResetMovementValues has not run yet
+};
+
+}  // namespace Vexbrum
