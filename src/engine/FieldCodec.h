@@ -279,6 +279,7 @@ public:
         f.name = std::move(name);
         f.write = [member](const void* self, SaveContext& c) { return Codec<M>::Write(Self(self)->*member, c); };
         f.read = [member, fname = f.name, &info = info_](void* self, const Json& j, LoadContext& c) {
+            (void)info;  // used only for numeric fields
             M value = Self(self)->*member;
             Codec<M>::Read(j, value, c);
             if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
