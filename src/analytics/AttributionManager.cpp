@@ -1,0 +1,5 @@
+#include "analytics/AttributionManager.h"
+
+namespace Vexbrum {
+VX_REGISTER(AttributionManager)
+}

@@ -1,0 +1,5 @@
+#include "shop/IAPManager.h"
+
+namespace Vexbrum {
+VX_REGISTER(IAPManager)
+}

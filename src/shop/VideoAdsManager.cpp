@@ -1,0 +1,5 @@
+#include "shop/VideoAdsManager.h"
+
+namespace Vexbrum {
+VX_REGISTER(VideoAdsManager)
+}
