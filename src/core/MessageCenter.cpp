@@ -5,12 +5,12 @@
 namespace VexScripts::Events {
 
 EventDelegate MessageCenter::GetEventDelegate(std::string_view eventType) const {
-    auto it = eventTable_.find(eventType);
-    return it == eventTable_.end() ? EventDelegate() : it->second;
+    const EventTable::value_type* entry = Find(eventType);
+    return entry ? entry->second : EventDelegate();
 }
 
 bool MessageCenter::HasListener(std::string_view eventType) const {
-    return eventTable_.find(eventType) != eventTable_.end();
+    return Find(eventType) != nullptr;
 }
 
 BroadcastException MessageCenter::CreateBroadcastSignatureException(std::string_view eventType) const {

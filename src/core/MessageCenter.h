@@ -93,6 +93,23 @@ private:
         return static_cast<TypedListenerList<F>*>(slot.list_)->items;
     }
 
+    // The table's entry for the name, or nullptr. Remembers the last entry found: a hot event is
+    // usually broadcast many times in a row, and a hit then costs one string comparison instead
+    // of hashing the name. The remembered entry is checked by content, never trusted by address.
+    EventTable::value_type* Find(std::string_view eventType) const {
+        if (lastFound_ && lastFound_->first == eventType) return lastFound_;
+        auto it = eventTable_.find(eventType);
+        if (it == eventTable_.end()) return nullptr;
+        // The const queries (HasListener, GetEventDelegate) remember too; the entry is ours.
+        lastFound_ = const_cast<EventTable::value_type*>(&*it);
+        return lastFound_;
+    }
+    // Every erase goes through here, so the remembered entry never dangles.
+    void Erase(EventTable::value_type* entry) {
+        if (lastFound_ == entry) lastFound_ = nullptr;
+        eventTable_.erase(eventTable_.find(entry->first));
+    }
+
     [[noreturn]] static void ThrowAddMismatch(std::string_view eventType, const std::string& current,
                                               const std::string& offered);
     [[noreturn]] static void ThrowRemoveWithoutListeners(std::string_view eventType);
@@ -101,6 +118,8 @@ private:
     [[noreturn]] void ThrowBroadcastMismatch(std::string_view eventType) const;
 
     EventTable eventTable_;
+    // Nodes of an unordered_map keep their address until erased, also across rehashing.
+    mutable EventTable::value_type* lastFound_ = nullptr;
 };
 
 template <class F>
@@ -108,43 +127,43 @@ void MessageCenter::AddListener(std::string_view eventType, F listener) {
     static_assert(std::equality_comparable<F>,
                   "a listener needs an identity to be removed again: wrap a lambda in Callback<...>(key, lambda)");
     if constexpr (std::is_constructible_v<bool, const F&>) assert(static_cast<bool>(listener) && "adding an empty listener");
-    auto it = eventTable_.find(eventType);
-    if (it == eventTable_.end()) {
+    EventTable::value_type* entry = Find(eventType);
+    if (!entry) {
         auto* list = new TypedListenerList<F>();
         EventDelegate slot(list);
         list->items.push_back(std::move(listener));
         eventTable_.emplace(std::string(eventType), std::move(slot));
         return;
     }
-    if (it->second->Signature() != typeid(F))
-        ThrowAddMismatch(eventType, it->second->SignatureName(), ListenerTypeName<F>::Get());
-    Writable<F>(it->second).push_back(std::move(listener));
+    if (entry->second->Signature() != typeid(F))
+        ThrowAddMismatch(eventType, entry->second->SignatureName(), ListenerTypeName<F>::Get());
+    Writable<F>(entry->second).push_back(std::move(listener));
 }
 
 template <class F>
 void MessageCenter::RemoveListener(std::string_view eventType, const F& listener) {
-    auto it = eventTable_.find(eventType);
-    if (it == eventTable_.end()) ThrowRemoveWithoutListeners(eventType);
-    const std::vector<F>* current = it->second.template As<F>();
-    if (!current) ThrowRemoveMismatch(eventType, it->second->SignatureName(), ListenerTypeName<F>::Get());
+    EventTable::value_type* entry = Find(eventType);
+    if (!entry) ThrowRemoveWithoutListeners(eventType);
+    const std::vector<F>* current = entry->second.template As<F>();
+    if (!current) ThrowRemoveMismatch(eventType, entry->second->SignatureName(), ListenerTypeName<F>::Get());
     std::size_t at = current->size();
     while (at > 0 && !((*current)[at - 1] == listener)) --at;
     if (at == 0) return;
     if (current->size() == 1) {
-        eventTable_.erase(it);
+        Erase(entry);
         return;
     }
-    std::vector<F>& items = Writable<F>(it->second);
+    std::vector<F>& items = Writable<F>(entry->second);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(at - 1));
 }
 
 template <class F, class... A>
 void MessageCenter::BroadcastAs(std::string_view eventType, const A&... args) {
-    auto it = eventTable_.find(eventType);
-    if (it == eventTable_.end()) return;
-    if (it->second->Signature() != typeid(F)) ThrowBroadcastMismatch(eventType);
+    EventTable::value_type* entry = Find(eventType);
+    if (!entry) return;
+    if (entry->second->Signature() != typeid(F)) ThrowBroadcastMismatch(eventType);
     // The snapshot: while this handle lives, changes to the name go to a copy.
-    const EventDelegate snapshot = it->second;
+    const EventDelegate snapshot = entry->second;
     for (const F& listener : static_cast<const TypedListenerList<F>&>(*snapshot).items) listener(args...);
 }
 
