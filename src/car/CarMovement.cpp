@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody.h"
+#include "roomservice/NetworkView.h"
 
 namespace Vexbrum {
 
@@ -59,7 +60,9 @@ void CarMovement::Awake() {
     currentMaxSpeed = maxSpeed * maxSpeed;
     currentMoveForce = moveForce;
     currentBoostCharge = maxBoostCharge;
-    hasAuthority = true;  // NETVIEW
+    // Networked objects are activated (and so awoken) once their view knows its owner.
+    const auto* view = GetComponent<vx::room::NetworkView>();
+    hasAuthority = !view || view->IsMine();
 }
 
 // The charge starts full; reported once the displays bound to the event are awake too.

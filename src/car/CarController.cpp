@@ -1,0 +1,74 @@
+#include "car/CarController.h"
+
+#include "car/CarDamageInflictor.h"
+#include "car/CarInput.h"
+#include "car/CarMovement.h"
+#include "car/CarScorer.h"
+#include "app/PlayerPrefKeys.h"
+#include "core/GameMessages.h"
+#include "core/VexMessaging.h"
+#include "engine/GameObject.h"
+#include "engine/Prefs.h"
+#include "engine/World.h"
+#include "net/NetworkMessages.h"
+#include "roomservice/NetworkView.h"
+
+namespace Vexbrum {
+
+using namespace vx::engine;
+using VexScripts::Events::GameMessages;
+using VexScripts::Events::VexMessaging;
+using vx::room::NetworkView;
+using vx::room::RpcTarget;
+
+VX_REGISTER(CarController)
+
+void CarController::Describe(Describer<CarController>& d) {
+    d.Field("onSetPlayerNickname", &CarController::onSetPlayerNickname);
+    d.Field("view", &CarController::view);
+    d.Field("targetTransform", &CarController::targetTransform).InspectOnly();
+}
+
+void CarController::Awake() { InitializeCar(); }
+
+void CarController::InitializeCar() {
+    if (!view) view = GetComponent<NetworkView>();
+    if (NetworkView* v = view.Get()) {
+        v->RegisterRpc(std::string(NetworkMessages::NetworkEventOnUpdateNicknameDisplay), this,
+                       &CarController::OnUpdateNicknameDisplay);
+        if (v->IsMine()) {
+            const std::string nickname = Prefs::HasKey(PlayerPrefKeys::NicknameInputFieldPreferenceKey)
+                                             ? Prefs::GetString(PlayerPrefKeys::NicknameInputFieldPreferenceKey)
+                                             : std::string(kNoName);
+            v->RemoteCall(std::string(NetworkMessages::NetworkEventOnUpdateNicknameDisplay),
+                          RpcTarget::AllBufferedViaServer, nickname);
+        } else {
+            DropOwnerOnlyComponents();
+        }
+    }
+    VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnCarInitialized, &gameObject());
+}
+
+// Disabled at once (so they run nothing in the frame the copy arrives in), destroyed at the
+// end of the frame.
+void CarController::DropOwnerOnlyComponents() {
+    auto drop = [](Component* c) {
+        if (!c) return;
+        c->SetEnabled(false);
+        Destroy(c);
+    };
+    drop(GetComponent<CarInput>());
+    drop(GetComponent<CarScorer>());
+    drop(GetComponent<CarDamageInflictor>());
+    drop(GetComponent<CarMovement>());
+}
+
+void CarController::OnUpdateNicknameDisplay(const std::string& nickname) { onSetPlayerNickname.Invoke(nickname); }
+
+void CarController::Update() {
+    if (OnDoUpdate) OnDoUpdate();
+}
+
+void CarController::OnDisable() { VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnCarDestroyed, &gameObject()); }
+
+}  // namespace Vexbrum
