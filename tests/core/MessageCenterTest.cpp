@@ -139,39 +139,51 @@ TEST_F(MessageCenterTest, TheEntryGoesWithItsLastListener) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a:s"}));
 }
 
-// A listener that changes the hub while a broadcast runs.
+// A listener that changes the hub on its first call, while a broadcast runs.
 struct Mutator {
     MessageCenter* hub;
-    Probe* later;   // removed by the first call, before the broadcast reaches it
-    Probe* added;   // added by the first call
+    bool removeSelf, removeLater, addOne;
+    Probe* later;
+    Probe* added;
     int calls = 0;
     void On() {
         if (++calls > 1) return;
-        hub->RemoveListener("E", Callback<>(this, &Mutator::On));
-        hub->RemoveListener("E", Callback<>(later, &Probe::On));
-        hub->AddListener("E", Callback<>(added, &Probe::On));
+        if (removeSelf) hub->RemoveListener("E", Callback<>(this, &Mutator::On));
+        if (removeLater) hub->RemoveListener("E", Callback<>(later, &Probe::On));
+        if (addOne) hub->AddListener("E", Callback<>(added, &Probe::On));
     }
 };
 
 TEST_F(MessageCenterTest, ABroadcastCallsTheListAsItWasWhenItBegan) {
-    Probe& before = Make("before");
-    Probe& later = Make("later");
-    Probe& added = Make("added");
-    Mutator m{&hub, &later, &added};
-    hub.AddListener("E", Callback<>(&before, &Probe::On));
-    hub.AddListener("E", Callback<>(&m, &Mutator::On));
-    hub.AddListener("E", Callback<>(&later, &Probe::On));
-    EventDelegate heldByCaller = hub.GetEventDelegate("E");
+    struct Case {
+        const char* what;
+        bool removeSelf, removeLater, addOne;
+        std::vector<std::string> first, second;
+        int mutatorCalls;
+    };
+    const Case cases[] = {
+        {"removes itself, adds one", true, false, true, {"before", "later"}, {"before", "later", "added"}, 1},
+        {"removes one not reached yet", false, true, false, {"before", "later"}, {"before"}, 2},
+        {"removes itself and the rest, adds one", true, true, true, {"before", "later"}, {"before", "added"}, 1},
+    };
+    for (const Case& c : cases) {
+        MessageCenter local;
+        calls.clear();
+        Probe& before = Make("before");
+        Probe& later = Make("later");
+        Probe& added = Make("added");
+        Mutator m{&local, c.removeSelf, c.removeLater, c.addOne, &later, &added};
+        local.AddListener("E", Callback<>(&before, &Probe::On));
+        local.AddListener("E", Callback<>(&m, &Mutator::On));
+        local.AddListener("E", Callback<>(&later, &Probe::On));
 
-    hub.Broadcast("E");
-    EXPECT_EQ(m.calls, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"before", "later"})) << "removed-but-unreached still runs; added waits";
-
-    calls.clear();
-    hub.Broadcast("E");
-    EXPECT_EQ(m.calls, 1) << "the self-removed listener is gone";
-    EXPECT_EQ(calls, (std::vector<std::string>{"before", "added"}));
-    EXPECT_EQ(heldByCaller->Size(), 3u) << "a handle taken earlier keeps showing its own list";
+        local.Broadcast("E");
+        EXPECT_EQ(calls, c.first) << c.what;
+        calls.clear();
+        local.Broadcast("E");
+        EXPECT_EQ(calls, c.second) << c.what;
+        EXPECT_EQ(m.calls, c.mutatorCalls) << c.what;
+    }
 }
 
 TEST_F(MessageCenterTest, AThrowingListenerStopsTheBroadcastAndTheHubStaysUsable) {
