@@ -16,6 +16,10 @@ namespace vx::engine {
 
 namespace {
 World* gCurrent = nullptr;
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
 
 double WallSeconds() {
     using namespace std::chrono;
@@ -54,6 +58,7 @@ static std::shared_ptr<ParsedScene> ReadScene(const std::string& name) {
 World::World() : dontDestroy_(std::make_unique<Scene>("DontDestroyOnLoad")) {
     previous_ = gCurrent;
     gCurrent = this;
+    LiveWorlds().push_back(this);
     dontDestroy_->loaded_ = true;
     startReal_ = WallSeconds();
     activeScene_ = CreateScene("Untitled");
@@ -75,6 +80,12 @@ World::~World() {
         s.reset();
     }
     if (gCurrent == this) gCurrent = previous_;
+    // Worlds may end in any order once MakeCurrent switched between them: nothing may keep
+    // pointing at this one.
+    auto& live = LiveWorlds();
+    std::erase(live, this);
+    for (World* w : live)
+        if (w->previous_ == this) w->previous_ = previous_;
 }
 
 World& World::Current() {
@@ -86,6 +97,8 @@ World& World::Current() {
 }
 
 World* World::TryCurrent() { return gCurrent; }
+
+void World::MakeCurrent() { gCurrent = this; }
 
 double World::realtimeSinceStartup() const { return WallSeconds() - startReal_; }
 

@@ -61,6 +61,9 @@ public:
 
     static World& Current();
     static World* TryCurrent();
+    // Makes this the current world: tests that run several peers in one process, each in a
+    // World of its own, switch to a peer's world before stepping it or calling into it.
+    void MakeCurrent();
 
     // One frame of `dt` seconds of real time (scaled by timeScale for game time).
     void Step(double dt);
