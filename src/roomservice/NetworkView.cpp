@@ -118,7 +118,7 @@ void NetworkView::DeliverRemoteCall(const RemoteCallInfo& call) {
             matching.push_back(h);
         } else {
             LogWarning("network: remote call " + call.method + Signature(call.args) + " on view " + std::to_string(viewId) +
-                       " from actor " + std::to_string(call.sender) + " does not match " + h.receiver->GetName() + "'s " +
+                       " from actor " + std::to_string(call.sender) + " does not match " + h.receiver->GetType().name + "." +
                        call.method + Signature(h.params) + "; dropped");
         }
     }

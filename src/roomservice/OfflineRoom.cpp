@@ -11,10 +11,12 @@ RoomClientListener& OfflineRoom::Listener() {
 
 void OfflineRoom::Post(std::function<void(RoomClientListener&)> f) { queue_.push_back(std::move(f)); }
 
+void OfflineRoom::Send(std::function<void(RoomClientListener&)> f) { wire_.push_back(std::move(f)); }
+
 void OfflineRoom::Start(const std::string& nickname) {
     nickname_ = nickname;
     epoch_ = std::chrono::steady_clock::now();
-    Post([this](RoomClientListener& l) {
+    Send([this](RoomClientListener& l) {
         connected_ = true;
         l.OnConnected();
     });
@@ -22,7 +24,7 @@ void OfflineRoom::Start(const std::string& nickname) {
 
 void OfflineRoom::Stop() {
     if (inRoom_ || joinPending_) LeaveRoom();
-    Post([this](RoomClientListener& l) {
+    Send([this](RoomClientListener& l) {
         connected_ = false;
         l.OnDisconnected(DisconnectInfo{DisconnectCause::Requested, ErrorCode::None, "offline mode ended"});
     });
@@ -30,6 +32,10 @@ void OfflineRoom::Stop() {
 
 void OfflineRoom::Service() {
     if (delivering_) return;
+    while (!wire_.empty()) {
+        queue_.push_back(std::move(wire_.front()));
+        wire_.pop_front();
+    }
     delivering_ = true;
     while (!paused_ && !queue_.empty()) {
         auto f = std::move(queue_.front());
@@ -44,7 +50,7 @@ bool OfflineRoom::JoinRandomRoom() { return CreateRoom(RoomOptions{}); }
 bool OfflineRoom::CreateRoom(const RoomOptions& options) {
     if (inRoom_ || joinPending_) return false;
     joinPending_ = true;
-    Post([this, options](RoomClientListener& l) {
+    Send([this, options](RoomClientListener& l) {
         joinPending_ = false;
         inRoom_ = true;
         capacity_ = options.capacity;
@@ -59,7 +65,7 @@ bool OfflineRoom::CreateRoom(const RoomOptions& options) {
 
 bool OfflineRoom::LeaveRoom() {
     if (!inRoom_ && !joinPending_) return false;
-    Post([this](RoomClientListener& l) {
+    Send([this](RoomClientListener& l) {
         if (!inRoom_) return;
         inRoom_ = false;
         players_.clear();
@@ -72,7 +78,7 @@ bool OfflineRoom::LeaveRoom() {
 void OfflineRoom::SetNickname(const std::string& nickname) {
     nickname_ = nickname.substr(0, kMaxNicknameBytes);
     if (!inRoom_) return;
-    Post([this, n = nickname_](RoomClientListener& l) {
+    Send([this, n = nickname_](RoomClientListener& l) {
         auto it = players_.find(kActor);
         if (it == players_.end()) return;
         it->second.nickname = n;
@@ -89,7 +95,7 @@ void OfflineRoom::SetLocalPlayerProperties(const Table& changes) {
         }
     }
     if (!inRoom_) return;
-    Post([this, changes](RoomClientListener& l) {
+    Send([this, changes](RoomClientListener& l) {
         auto it = players_.find(kActor);
         if (it == players_.end()) return;
         for (const auto& [k, v] : changes) {
@@ -164,7 +170,7 @@ bool OfflineRoom::RemoteCall(int32_t viewId, const std::string& method, RpcTarge
             return true;
         case RpcTarget::AllViaServer:
         case RpcTarget::AllBufferedViaServer:
-            Post([info = std::move(info)](RoomClientListener& l) { l.OnRemoteCall(info); });
+            Send([info = std::move(info)](RoomClientListener& l) { l.OnRemoteCall(info); });
             return true;
         case RpcTarget::Others:
         case RpcTarget::OthersBuffered: return true;
@@ -175,7 +181,7 @@ bool OfflineRoom::RemoteCall(int32_t viewId, const std::string& method, RpcTarge
 bool OfflineRoom::RaiseEvent(uint8_t code, const Value& payload, const RaiseEventOptions& options) {
     if (!inRoom_) return false;
     if (options.caching == EventCaching::RemoveFromRoomCache || options.receivers == EventReceivers::Others) return true;
-    Post([code, payload, t = GetRoomTime()](RoomClientListener& l) { l.OnEvent(RoomEventInfo{code, payload, kActor, t}); });
+    Send([code, payload, t = GetRoomTime()](RoomClientListener& l) { l.OnEvent(RoomEventInfo{code, payload, kActor, t}); });
     return true;
 }
 

@@ -67,12 +67,17 @@ public:
     size_t HeldCount() const { return queue_.size(); }
 
 private:
+    // Into the inbox at once: a call that runs locally while messages are held.
     void Post(std::function<void(RoomClientListener&)> f);
+    // Onto "the wire": into the inbox at the start of the next Service, as a message the
+    // server sends back would be.
+    void Send(std::function<void(RoomClientListener&)> f);
     void RunLocal(RemoteCallInfo info);
     RoomClientListener& Listener();
 
     RoomClientListener* listener_ = nullptr;
-    std::deque<std::function<void(RoomClientListener&)>> queue_;
+    std::deque<std::function<void(RoomClientListener&)>> queue_;  // the inbox
+    std::deque<std::function<void(RoomClientListener&)>> wire_;
     bool paused_ = false;
     bool delivering_ = false;
     bool connected_ = false;
