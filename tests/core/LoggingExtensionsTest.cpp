@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "core/LoggingExtensions.h"
+#include "engine/Application.h"
+#include "engine/DataAsset.h"
+#include "engine/World.h"
+#include "support/Recorder.h"
+
+using namespace vx::engine;
+namespace LE = VexScripts::LoggingExtensions;
+
+namespace {
+struct Captured {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    int id;
+    Captured() {
+        id = LogSetup::AddListener([this](LogLevel l, std::string_view m) { lines.emplace_back(l, std::string(m)); });
+    }
+    ~Captured() { LogSetup::RemoveListener(id); }
+};
+}  // namespace
+
+TEST(LoggingExtensions, BothFormatsAtTheirSeverityInDevelopmentBuildsOnly) {
+    World world;
+    auto* r = world.CreateGameObject("Car 7")->AddComponent<vx::test::Recorder>();
+    DataAsset asset;
+    asset.SetName("Tips");
+    const bool wasDev = Application::isDevelopmentBuild();
+    Application::SetDevelopmentBuild(true);
+    {
+        Captured c;
+        LE::Log(*r, "one");
+        LE::LogWarning(*r, "two");
+        LE::LogError(asset, "three");
+        ASSERT_EQ(c.lines.size(), 3u);
+        EXPECT_EQ(c.lines[0], std::make_pair(LogLevel::Info, std::string("[GameObject: Car 7 > Script: Recorder] one")));
+        EXPECT_EQ(c.lines[1].first, LogLevel::Warning);
+        EXPECT_EQ(c.lines[2], std::make_pair(LogLevel::Error,
+                                             std::string("[Scriptable Object: Tips > Script: DataAsset] three")));
+    }
+    Application::SetDevelopmentBuild(false);
+    {
+        Captured c;
+        LE::LogError(*r, "hidden");
+        LE::Log(asset, "hidden");
+        EXPECT_TRUE(c.lines.empty());
+    }
+    Application::SetDevelopmentBuild(wasDev);
+}
