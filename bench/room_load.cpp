@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +48,7 @@ struct LoadClient : RoomClientListener {
     RoomClient client;
     int index = 0;
     int32_t car = 0;
+    int32_t actor = 0;  // kept after a disconnect, which clears the client's own
     bool connected = false, joined = false, failed = false;
     std::string failure;
     std::vector<std::pair<int32_t, int32_t>> order;  // (sender, seq) of via-server calls
@@ -249,6 +251,7 @@ int main(int argc, char** argv) {
             if (!c->joined || c->client.GetRoomName() != room.peers[0]->client.GetRoomName()) ++failedJoins;
         }
         for (LoadClient* c : room.peers) {
+            c->actor = c->client.GetLocalActor();
             c->car = c->client.Instantiate("Car", {}, {}).empty() ? 0 : c->client.GetLocalActor() * kViewIdsPerActor + 1;
             everyone.push_back(c);
         }
@@ -330,7 +333,8 @@ int main(int argc, char** argv) {
     sending = false;
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
-    // Drain: wait until every call reached every peer of its room, or nothing moved for 3 s.
+    // Drain: wait until every call reached every peer of its room, or nothing moved for 8 s
+    // (an overloaded link resends with a backoff of seconds; a shorter wait counts those as lost).
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers see `sending`
     uint64_t expectedTotal = 0;
     for (Room& r : rooms) {
@@ -341,7 +345,7 @@ int main(int argc, char** argv) {
     uint64_t lastSeen = 0;
     auto lastProgress = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    while (Clock::now() - lastProgress < std::chrono::seconds(3)) {
+    while (Clock::now() - lastProgress < std::chrono::seconds(8)) {
         uint64_t seen = 0;
         for (LoadClient* c : everyone) seen += c->received.load(std::memory_order_relaxed);
         if (seen >= expectedTotal) break;
@@ -369,14 +373,53 @@ int main(int argc, char** argv) {
         bytesIn += t.bytesReceived;
     }
     for (auto& s : spreads) spread.insert(spread.end(), s.begin(), s.end());
-    int mismatches = 0;
-    uint64_t lost = 0;
+    // Every peer of a room must run the same calls in the same order. A peer that was dropped
+    // stops early, so its sequence must be a prefix of the room's longest one; from each sender a
+    // peer sees seq 0, 1, 2, ... without a gap. Calls lost between two peers that both stayed
+    // connected count as lost; calls that a drop cut off (to or from the dropped peer) are
+    // counted apart, next to the drops themselves.
+    int mismatches = 0, roomsWithDrops = 0;
+    uint64_t lost = 0, cutByDrops = 0;
+    // A peer the server timed out may not have timed the server out yet: the others' player
+    // lists tell.
     for (Room& r : rooms) {
-        uint64_t expected = 0;
-        for (LoadClient* c : r.peers) expected += c->callsSent;
         for (LoadClient* c : r.peers) {
-            if (c->order != r.peers[0]->order) ++mismatches;
-            if (c->order.size() < expected) lost += expected - c->order.size();
+            for (LoadClient* o : r.peers) {
+                if (o != c && !o->failed && !c->failed && o->client.FindPlayer(c->actor) == nullptr) {
+                    c->failed = true;
+                    c->failure = "left the room on the server's side";
+                }
+            }
+        }
+    }
+    for (Room& r : rooms) {
+        const LoadClient* longest = r.peers[0];
+        bool anyDropped = false;
+        for (LoadClient* c : r.peers) {
+            if (c->order.size() > longest->order.size()) longest = c;
+            anyDropped = anyDropped || c->failed;
+        }
+        roomsWithDrops += anyDropped;
+        std::map<int32_t, const LoadClient*> byActor;
+        for (LoadClient* c : r.peers) byActor[c->actor] = c;
+        for (LoadClient* c : r.peers) {
+            bool prefix = std::equal(c->order.begin(), c->order.end(), longest->order.begin());
+            std::map<int32_t, int32_t> next;  // sender -> next expected seq
+            bool contiguous = true;
+            for (auto [sender, s] : c->order) {
+                if (s != next[sender]++) contiguous = false;
+            }
+            if (!prefix || !contiguous) ++mismatches;
+            for (auto& [actor, sender] : byActor) {
+                uint64_t got = static_cast<uint64_t>(next[actor]);
+                uint64_t sentBy = sender->callsSent;
+                if (got >= sentBy) continue;
+                if (c->failed || sender->failed) {
+                    cutByDrops += sentBy - got;
+                } else {
+                    lost += sentBy - got;
+                }
+            }
         }
     }
     bytesOut -= bytesOut0;
@@ -399,7 +442,13 @@ int main(int argc, char** argv) {
                 Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
     int dropped = 0;
     for (LoadClient* c : everyone) dropped += c->failed;
-    std::printf("clients disconnected during the run: %d\n", dropped);
+    std::printf("clients disconnected during the run: %d (in %d rooms; %llu calls to or from them cut off)\n", dropped,
+                roomsWithDrops, static_cast<unsigned long long>(cutByDrops));
+    std::map<std::string, int> reasons;
+    for (LoadClient* c : everyone) {
+        if (c->failed) ++reasons[c->failure];
+    }
+    for (auto& [why, n] : reasons) std::printf("  %d: %s\n", n, why.c_str());
     std::printf("order mismatches: %d  lost reliable messages: %llu  server errors: %llu\n", mismatches,
                 static_cast<unsigned long long>(lost), static_cast<unsigned long long>(errors));
     all.clear();
