@@ -39,7 +39,8 @@ bool Component::IsActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!routine.Valid()) return {};
-    if (!IsActiveAndEnabled() || !enabledCalled_) {
+    // Awake may start routines: the object is active and the component enabled, OnEnable follows.
+    if (!IsActiveAndEnabled()) {
         Debug::LogError("Routine couldn't be started because the game object '" + GetName() +
                         "' or its component " + GetType().name + " is inactive");
         return {};

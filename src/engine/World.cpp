@@ -140,8 +140,8 @@ void World::ActivateComponent(Component* c) {
 }
 
 void World::DeactivateComponent(Component* c) {
-    if (!c->enabledCalled_) return;
     c->StopAllRoutines();
+    if (!c->enabledCalled_) return;
     c->enabledCalled_ = false;
     c->OnDisable();
     for (WorldSystem* s : std::vector<WorldSystem*>(systems_)) s->OnComponentEnabledChanged(*c, false);
