@@ -229,6 +229,8 @@ bool SceneLoader::BuildScene(World& world, Scene& scene, const Json& doc, const 
         for (GameObject* go : scene.GetRootGameObjects()) world.DestroyImmediate(go);
         return false;
     }
+    // Loaded before Awake: components looking for objects of their own scene find them.
+    scene.loaded_ = true;
     for (GameObject* go : roots) ActivateTree(world, go);
     return true;
 }

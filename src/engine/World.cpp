@@ -116,6 +116,10 @@ GameObject* World::CreateGameObject(std::string name, Scene* scene) {
     raw->transform_ = t;
     raw->components_.emplace_back(t);
     RegisterComponent(t);
+    if (!scene && !activeScene_) {
+        activeScene_ = CreateScene("Untitled");
+        activeScene_->loaded_ = true;
+    }
     raw->scene_ = scene ? scene : activeScene_;
     raw->scene_->roots_.push_back(raw);
     return raw;
@@ -502,12 +506,15 @@ void World::ProcessSceneChanges() {
             continue;
         }
         if (p.mode == LoadSceneMode::Single)
-            for (Scene* s : LoadedScenes()) UnloadSceneNow(s);
+            for (Scene* s : LoadedScenes()) UnloadSceneNow(s, true);
         Scene* scene = CreateScene(p.name);
+        // Objects made by Awake of the new scene's components belong to it.
+        if (p.mode == LoadSceneMode::Single) activeScene_ = scene;
         std::string error;
         if (!SceneLoader::BuildScene(*this, *scene, parsed->doc, parsed->file, error)) {
             Debug::LogError("cannot load scene '" + p.name + "': " + error);
             std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
+            if (activeScene_ == scene) activeScene_ = nullptr;
             if (!activeScene_ || !activeScene_->loaded_) {
                 activeScene_ = CreateScene("Untitled");
                 activeScene_->loaded_ = true;
@@ -538,12 +545,14 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
         return false;
     }
     if (mode == LoadSceneMode::Single)
-        for (Scene* s : LoadedScenes()) UnloadSceneNow(s);
+        for (Scene* s : LoadedScenes()) UnloadSceneNow(s, true);
     Scene* scene = CreateScene(name);
+    if (mode == LoadSceneMode::Single) activeScene_ = scene;
     std::string error;
     if (!SceneLoader::BuildScene(*this, *scene, parsed->doc, parsed->file, error)) {
         Debug::LogError("cannot load scene '" + name + "': " + error);
         std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
+        if (activeScene_ == scene) activeScene_ = nullptr;
         if (!activeScene_ || !activeScene_->loaded_) {
             activeScene_ = CreateScene("Untitled");
             activeScene_->loaded_ = true;
@@ -554,7 +563,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     return true;
 }
 
-void World::UnloadSceneNow(Scene* s) {
+void World::UnloadSceneNow(Scene* s, bool replacing) {
     for (GameObject* go : s->GetRootGameObjects()) DestroyNow(go);
     s->loaded_ = false;
     if (activeScene_ == s) activeScene_ = nullptr;
@@ -563,7 +572,7 @@ void World::UnloadSceneNow(Scene* s) {
         for (auto& o : scenes_)
             if (o->loaded_) activeScene_ = o.get();
     }
-    if (!activeScene_) {
+    if (!activeScene_ && !replacing) {
         activeScene_ = CreateScene("Untitled");
         activeScene_->loaded_ = true;
     }

@@ -172,7 +172,8 @@ private:
     void ProcessSceneChanges();
     void DestroyNow(GameObject* go);
     void DestroyComponentNow(Component* c);
-    void UnloadSceneNow(Scene* s);
+    // `replacing`: a single-mode load follows, so no placeholder scene is made.
+    void UnloadSceneNow(Scene* s, bool replacing = false);
     Scene* CreateScene(const std::string& name);
     void FinishSceneLoad(Scene* s, LoadSceneMode mode);
 
