@@ -282,14 +282,14 @@ struct PhysicsWorld::Impl {
         ColliderState st = it->second;
         colliders.erase(it);
         if (intact) st.collider->physics_ = nullptr;
-        if (auto own = ownBodies.find(id); own != ownBodies.end()) {
-            RemoveBody(own->second);
-            ownBodies.erase(own);
-        }
         if (st.body) {
             for (Collider*& child : st.body->children)
                 if (child == st.collider) child = nullptr;
             st.body->dirty = true;
+        }
+        if (auto own = ownBodies.find(id); own != ownBodies.end()) {
+            RemoveBody(own->second);
+            ownBodies.erase(own);
         }
         membershipDirty = true;
     }
