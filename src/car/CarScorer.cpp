@@ -27,8 +27,18 @@ void CarScorer::Describe(Describer<CarScorer>& d) {
 
 void CarScorer::Awake() {
     if (!damageInflictor) damageInflictor = GetComponent<CarDamageInflictor>();
-    if (GameHandler* shell = GameHandler::Instance()) saveRecord_ = shell->playerData;
-    if (!saveRecord_) Debug::LogError(gameObject().GetName() + ": no save record; this car's coins are not banked");
+}
+
+// The shell may have to be made on first use, which instantiates its template: not from inside
+// the instantiation of this car (Awake), but once the car is built.
+void CarScorer::Start() { TakeSaveRecord(); }
+
+SaveAsset* CarScorer::TakeSaveRecord() {
+    if (!saveRecord_) {
+        if (GameHandler* shell = GameHandler::Instance()) saveRecord_ = shell->playerData;
+        if (!saveRecord_) Debug::LogError(gameObject().GetName() + ": no save record; this car's coins are not banked");
+    }
+    return saveRecord_.get();
 }
 
 void CarScorer::OnEnable() {
@@ -54,6 +64,7 @@ void CarScorer::SaveRecord() {
 }
 
 void CarScorer::AddPoints(int points, int coinAdditive) {
+    TakeSaveRecord();  // an award before the first frame
     score += points;
     if (coins < coinCeilingAmount) {
         coins += coinAdditive;

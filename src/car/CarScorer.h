@@ -43,6 +43,7 @@ public:
     void AddPoints(int points, int coinAdditive);
 
     void Awake() override;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -52,6 +53,7 @@ private:
     void OnEnemyDamaged();
     void OnEnemyKilled();
     void SaveRecord();
+    SaveAsset* TakeSaveRecord();
 
     std::shared_ptr<SaveAsset> saveRecord_;
 };
