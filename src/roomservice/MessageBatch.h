@@ -27,6 +27,23 @@ public:
         ++count_;
     }
 
+    // Appends one already framed message held elsewhere (a relay's scratch frame).
+    void AddFrame(const uint8_t* frame, size_t size) {
+        bytes_.insert(bytes_.end(), frame, frame + size);
+        ++count_;
+    }
+
+    // Encodes `m` as one frame into `out`, replacing its contents but keeping its capacity, so
+    // that a buffer reused per message allocates nothing once it has grown.
+    template <typename M>
+    static void EncodeInto(const M& m, std::vector<uint8_t>& out) {
+        MessageBatch b;
+        b.bytes_.swap(out);
+        b.bytes_.clear();
+        b.Add(m);
+        out.swap(b.bytes_);
+    }
+
     template <typename M>
     static std::vector<uint8_t> Encode(const M& m) {
         MessageBatch b;
@@ -42,7 +59,7 @@ public:
         bytes_.clear();
         count_ = 0;
     }
-    // Hands the buffer over (the batch is empty afterwards).
+    // Hands the buffer over (the batch is empty afterwards). Clear keeps the capacity instead.
     std::vector<uint8_t> Take() {
         count_ = 0;
         return std::move(bytes_);

@@ -210,6 +210,23 @@ void StreamMsg::Read(WireReader& r) {
     data = r.TypedArray();
 }
 
+void StreamRelay::Read(WireReader& r) {
+    viewId = r.I32();
+    data = r.Cursor();
+    r.SkipTypedArray();
+    dataSize = r.Ok() ? static_cast<size_t>(r.Cursor() - data) : 0;
+}
+
+void RemoteCallRelay::Read(WireReader& r) {
+    viewId = r.I32();
+    method = r.StringView(kMaxMethodNameBytes);
+    target = ReadEnum<RpcTarget>(r, kRpcTargetCount, "remote call target");
+    targetActor = r.I32();
+    args = r.Cursor();
+    r.SkipTypedArray();
+    argsSize = r.Ok() ? static_cast<size_t>(r.Cursor() - args) : 0;
+}
+
 void PingMsg::Write(WireWriter& w) const { w.F64(clientTimeMs); }
 void PingMsg::Read(WireReader& r) { clientTimeMs = r.F64(); }
 
@@ -364,6 +381,21 @@ void StreamDeliveredMsg::Read(WireReader& r) {
     sender = r.I32();
     serverTimeUs = r.U64();
     data = r.TypedArray();
+}
+
+void StreamDeliveredRelay::Write(WireWriter& w) const {
+    w.I32(viewId);
+    w.I32(sender);
+    w.U64(serverTimeUs);
+    w.Bytes(data, dataSize);
+}
+
+void RemoteCallDeliveredRelay::Write(WireWriter& w) const {
+    w.I32(viewId);
+    w.String(method);
+    w.I32(sender);
+    w.U64(serverTimeUs);
+    w.Bytes(args, argsSize);
 }
 
 void PongMsg::Write(WireWriter& w) const {

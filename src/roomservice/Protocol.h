@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "roomservice/Value.h"
@@ -248,6 +249,29 @@ struct PingMsg {
     void Read(WireReader& r);
 };
 
+// Relay forms of Stream and RemoteCall for the server's hot path: the fields it checks are
+// read, the payload (stream data, call arguments) is validated exactly as StreamMsg and
+// RemoteCallMsg would decode it but left encoded, so that it is copied instead of rebuilt.
+// The pointers and the method view point into the received frame.
+struct StreamRelay {
+    static constexpr OpCode kOp = OpCode::Stream;
+    int32_t viewId = 0;
+    const uint8_t* data = nullptr;  // an encoded TypedArray
+    size_t dataSize = 0;
+    void Read(WireReader& r);
+};
+
+struct RemoteCallRelay {
+    static constexpr OpCode kOp = OpCode::RemoteCall;
+    int32_t viewId = 0;
+    std::string_view method;
+    RpcTarget target = RpcTarget::All;
+    int32_t targetActor = 0;
+    const uint8_t* args = nullptr;  // an encoded TypedArray
+    size_t argsSize = 0;
+    void Read(WireReader& r);
+};
+
 // ---- server -> client ------------------------------------------------------------------
 
 struct WelcomeMsg {
@@ -393,6 +417,30 @@ struct StreamDeliveredMsg {
     Array data;
     void Write(WireWriter& w) const;
     void Read(WireReader& r);
+};
+
+// StreamDelivered and RemoteCallDelivered written from relayed, already validated bytes; the
+// frames are byte for byte what StreamDeliveredMsg and RemoteCallDeliveredMsg would write for
+// the decoded payload, up to the encoding of lengths and table order the sender chose.
+struct StreamDeliveredRelay {
+    static constexpr OpCode kOp = OpCode::StreamDelivered;
+    int32_t viewId = 0;
+    int32_t sender = 0;
+    uint64_t serverTimeUs = 0;
+    const uint8_t* data = nullptr;
+    size_t dataSize = 0;
+    void Write(WireWriter& w) const;
+};
+
+struct RemoteCallDeliveredRelay {
+    static constexpr OpCode kOp = OpCode::RemoteCallDelivered;
+    int32_t viewId = 0;
+    std::string_view method;
+    int32_t sender = 0;
+    uint64_t serverTimeUs = 0;
+    const uint8_t* args = nullptr;
+    size_t argsSize = 0;
+    void Write(WireWriter& w) const;
 };
 
 struct PongMsg {

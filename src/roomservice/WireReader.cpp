@@ -106,6 +106,20 @@ std::string WireReader::String(uint32_t maxBytes) {
     return s;
 }
 
+std::string_view WireReader::StringView(uint32_t maxBytes) {
+    uint32_t n = VarU32();
+    if (!Ok()) return {};
+    uint32_t limit = std::min(maxBytes, limits_.maxStringBytes);
+    if (n > limit) {
+        Fail(fmt::format("string of {} bytes over the limit {}", n, limit));
+        return {};
+    }
+    if (!Need(n)) return {};
+    std::string_view s(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return s;
+}
+
 Vec3 WireReader::Vector3() {
     Vec3 v;
     v.x = F32();
@@ -187,6 +201,44 @@ Value WireReader::TypedValueAt(uint32_t depth) {
     }
     Fail(fmt::format("unknown value tag {}", tag));
     return {};
+}
+
+void WireReader::SkipTypedValue() { SkipTypedValueAt(0); }
+void WireReader::SkipTypedArray() { SkipTypedArrayAt(0); }
+
+// Mirrors TypedArrayAt / TypedValueAt check for check, so that a skipped value is exactly one
+// the decoder accepts. Tables are rare in relayed traffic and need their keys to find
+// duplicates: they are decoded and thrown away.
+void WireReader::SkipTypedArrayAt(uint32_t depth) {
+    if (depth >= limits_.maxDepth) {
+        Fail(fmt::format("nesting deeper than {}", limits_.maxDepth));
+        return;
+    }
+    uint32_t n = Count(1);
+    for (uint32_t i = 0; i < n && Ok(); ++i) SkipTypedValueAt(depth + 1);
+}
+
+void WireReader::SkipTypedValueAt(uint32_t depth) {
+    uint8_t tag = U8();
+    if (!Ok()) return;
+    switch (static_cast<ValueType>(tag)) {
+        case ValueType::Null: return;
+        case ValueType::Bool: Bool(); return;
+        case ValueType::Int32:
+        case ValueType::Float: Skip(4); return;
+        case ValueType::Int64:
+        case ValueType::Double: Skip(8); return;
+        case ValueType::String: StringView(); return;
+        case ValueType::Vector3:  // field by field, so that a truncation reads as the decoder's
+            for (int i = 0; i < 3; ++i) Skip(4);
+            return;
+        case ValueType::Quaternion:
+            for (int i = 0; i < 4; ++i) Skip(4);
+            return;
+        case ValueType::Array: SkipTypedArrayAt(depth); return;
+        case ValueType::Table: TypedTableAt(depth); return;
+    }
+    Fail(fmt::format("unknown value tag {}", tag));
 }
 
 }  // namespace vx::room

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "roomservice/CodecLimits.h"
 #include "roomservice/Value.h"
@@ -35,6 +36,11 @@ public:
     Value TypedValue();
     Array TypedArray();  // a bare array (count + typed values), as WireWriter::TypedArray
     Table TypedTable();
+    // The same checks as String / TypedValue / TypedArray without building anything: for
+    // relaying bytes that were validated as they are. StringView points into the input.
+    std::string_view StringView(uint32_t maxBytes = UINT32_MAX);
+    void SkipTypedValue();
+    void SkipTypedArray();
     // A count of following items, each at least `minItemBytes` long, bounded by maxElements.
     uint32_t Count(uint32_t minItemBytes = 1);
 
@@ -53,6 +59,8 @@ private:
     Value TypedValueAt(uint32_t depth);
     Array TypedArrayAt(uint32_t depth);
     Table TypedTableAt(uint32_t depth);
+    void SkipTypedValueAt(uint32_t depth);
+    void SkipTypedArrayAt(uint32_t depth);
 
     const uint8_t* p_;
     const uint8_t* end_;

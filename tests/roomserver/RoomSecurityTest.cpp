@@ -125,12 +125,19 @@ TEST(RoomServerSecurity, GarbageFromOnePeerLeavesTheRoomServing) {
     oversized[3] = static_cast<uint8_t>(OpCode::RemoteCall);
     std::vector<uint8_t> badTag = MessageBatch::Encode(RemoteCallMsg{7, "M", RpcTarget::Others, 0, {Value(int32_t{1})}});
     badTag[16] = 42;  // the argument's type tag
+    std::vector<uint8_t> badStream = MessageBatch::Encode(StreamMsg{7, {Value(int32_t{1})}});
+    badStream[9] = 42;  // the first value's type tag
+    std::vector<uint8_t> longStream = MessageBatch::Encode(StreamMsg{7, {Value(int32_t{1})}});
+    longStream[0] += 1;
+    longStream.push_back(0);  // one byte past the array
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> garbage = {
         {"random bytes", {0xde, 0xad, 0xbe, 0xef, 0x01, 0x02, 0x03}},
         {"truncated frame", {20, 0, 0, static_cast<uint8_t>(OpCode::RemoteCall), 1, 0}},
         {"unknown opcode", {1, 0, 0, 200}},
         {"oversized frame", oversized},
         {"bad value tag in a call", badTag},
+        {"bad value tag in a stream", badStream},
+        {"trailing bytes after a stream", longStream},
     };
     std::vector<RawPeer*> attackers;
     for (const auto& [name, bytes] : garbage) {

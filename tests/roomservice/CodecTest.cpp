@@ -197,6 +197,88 @@ TEST(RoomServiceCodec, MalformedFramesAndBodiesAreRefused) {
     }
 }
 
+// The server relays streams and call arguments without decoding them: its relay forms must
+// accept exactly the bodies the full decoders accept, and what they write must decode to the
+// same message. Valid bodies of every value type, then thousands of seeded byte mutations.
+TEST(RoomServiceCodec, RelayFormsAcceptExactlyWhatTheDecodersAccept) {
+    const Array args = {Value(true), Value(int32_t{-7}), Value(int64_t{1} << 40), Value(1.5f), Value(2.25),
+                        Value("text"), Value(Vec3{1, 2, 3}), Value(Quat{}), Value(Array{Value(), Nested(2)}),
+                        Value(Table{{TableKey{int32_t{4}}, Value("a")}, {TableKey{std::string("k")}, Value(Array{})}})};
+    CodecLimits tight;
+    tight.maxDepth = 4;  // so that mutated counts and tags meet the depth limit too
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    int acceptedMutations = 0;
+    for (OpCode op : {OpCode::Stream, OpCode::RemoteCall}) {
+        std::vector<uint8_t> good = op == OpCode::Stream ? MessageBatch::Encode(StreamMsg{10001, args})
+                                                         : MessageBatch::Encode(RemoteCallMsg{10001, "OnHit", RpcTarget::Player, 3, args});
+        for (int i = 0; i < 4000; ++i) {
+            std::vector<uint8_t> bytes = good;
+            if (i > 0) {
+                for (uint32_t k = 0, n = i % 2 == 0 ? 1 : 1 + next() % 3; k < n; ++k) bytes[4 + next() % (bytes.size() - 4)] = static_cast<uint8_t>(next() >> 16);
+                if (i % 7 == 0) bytes.resize(4 + next() % (bytes.size() - 4));  // cut short
+                uint32_t len = static_cast<uint32_t>(bytes.size() - 3);
+                bytes[0] = static_cast<uint8_t>(len);
+                bytes[1] = static_cast<uint8_t>(len >> 8);
+                bytes[2] = static_cast<uint8_t>(len >> 16);
+            }
+            Frame f{op, bytes.data() + 4, bytes.size() - 4};
+            std::string fullError, relayError;
+            std::vector<uint8_t> delivered;
+            bool full = false, relay = false;
+            Array decoded, redecoded;
+            int32_t viewId = 0;
+            if (op == OpCode::Stream) {
+                StreamMsg m;
+                StreamRelay r;
+                full = DecodeFrame(f, m, tight, fullError);
+                relay = DecodeFrame(f, r, tight, relayError);
+                decoded = m.data;
+                viewId = m.viewId;
+                if (relay) MessageBatch::EncodeInto(StreamDeliveredRelay{r.viewId, 2, 99, r.data, r.dataSize}, delivered);
+            } else {
+                RemoteCallMsg m;
+                RemoteCallRelay r;
+                full = DecodeFrame(f, m, tight, fullError);
+                relay = DecodeFrame(f, r, tight, relayError);
+                decoded = m.args;
+                viewId = m.viewId;
+                if (relay) {
+                    EXPECT_EQ(r.method, m.method);
+                    EXPECT_EQ(r.target, m.target);
+                    EXPECT_EQ(r.targetActor, m.targetActor);
+                    MessageBatch::EncodeInto(RemoteCallDeliveredRelay{r.viewId, r.method, 2, 99, r.args, r.argsSize}, delivered);
+                }
+            }
+            ASSERT_EQ(full, relay) << OpCodeName(op) << " mutation " << i << ": " << fullError << " / " << relayError;
+            ASSERT_TRUE(i > 0 || full) << fullError;
+            if (!full) {
+                EXPECT_EQ(fullError, relayError) << OpCodeName(op) << " mutation " << i;
+                continue;
+            }
+            acceptedMutations += i > 0;
+            Frame out{op == OpCode::Stream ? OpCode::StreamDelivered : OpCode::RemoteCallDelivered, delivered.data() + 4, delivered.size() - 4};
+            std::string error;
+            if (op == OpCode::Stream) {
+                StreamDeliveredMsg d;
+                ASSERT_TRUE(DecodeFrame(out, d, tight, error)) << error;
+                EXPECT_EQ(d.viewId, viewId);
+                EXPECT_EQ(d.sender, 2);
+                EXPECT_EQ(d.serverTimeUs, 99u);
+                redecoded = d.data;
+            } else {
+                RemoteCallDeliveredMsg d;
+                ASSERT_TRUE(DecodeFrame(out, d, tight, error)) << error;
+                EXPECT_EQ(d.viewId, viewId);
+                EXPECT_EQ(d.sender, 2);
+                redecoded = d.args;
+            }
+            EXPECT_EQ(Value(redecoded), Value(decoded)) << OpCodeName(op) << " mutation " << i;
+        }
+    }
+    EXPECT_GT(acceptedMutations, 20);  // the mutations reach past the first failing byte
+}
+
 TEST(RoomServiceCodec, TimeoutsFollowTheResendSettings) {
     EnetTimeouts d = DeriveEnetTimeouts(ResendSettings{});
     EXPECT_EQ(d.timeoutLimit, 16u);

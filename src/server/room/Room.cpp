@@ -32,12 +32,12 @@ bool Room::IsJoinable(const std::string& gameVersion) const {
            nextActor_ <= kMaxActorNumber;
 }
 
-void Room::Send(int32_t actor, const std::vector<uint8_t>& frame, uint8_t channel) {
+void Room::Send(int32_t actor, std::span<const uint8_t> frame, uint8_t channel) {
     auto it = players_.find(actor);
     if (it != players_.end()) outbox_.Queue(*it->second, frame, channel);
 }
 
-void Room::SendAll(const std::vector<uint8_t>& frame, int32_t except, uint8_t channel) {
+void Room::SendAll(std::span<const uint8_t> frame, int32_t except, uint8_t channel) {
     for (auto& [actor, peer] : players_) {
         if (actor != except) outbox_.Queue(*peer, frame, channel);
     }
@@ -217,20 +217,15 @@ OpResult Room::Destroy(ServerPeer& peer, int32_t viewId) {
     return {};
 }
 
-OpResult Room::RemoteCall(ServerPeer& peer, RemoteCallMsg msg, uint64_t nowUs) {
+OpResult Room::RemoteCall(ServerPeer& peer, const RemoteCallRelay& msg, uint64_t nowUs) {
     if (msg.method.empty()) return Fail(ErrorCode::BadArgument, "empty method name");
     int32_t objectId = ResolveView(msg.viewId);
     if (objectId == 0) return Fail(ErrorCode::UnknownView, fmt::format("remote call {} for unknown view {}", msg.method, msg.viewId));
     if (msg.target == RpcTarget::Player && !players_.contains(msg.targetActor)) {
         return Fail(ErrorCode::UnknownPlayer, fmt::format("remote call {} for actor {} who is not in the room", msg.method, msg.targetActor));
     }
-    RemoteCallDeliveredMsg out;
-    out.viewId = msg.viewId;
-    out.method = std::move(msg.method);
-    out.sender = peer.actor;
-    out.serverTimeUs = nowUs;
-    out.args = std::move(msg.args);
-    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    MessageBatch::EncodeInto(RemoteCallDeliveredRelay{msg.viewId, msg.method, peer.actor, nowUs, msg.args, msg.argsSize}, relayFrame_);
+    const std::vector<uint8_t>& frame = relayFrame_;
     if (IsBuffered(msg.target)) {
         OpResult cached = AddToCache(CacheEntry{CacheKind::RemoteCall, objectId, peer.actor, 0, false, false, frame});
         if (!cached.Ok()) return cached;
@@ -274,15 +269,11 @@ OpResult Room::RaiseEvent(ServerPeer& peer, RaiseEventMsg msg, uint8_t channel, 
     return {};
 }
 
-bool Room::Stream(ServerPeer& peer, StreamMsg msg, uint64_t nowUs) {
+bool Room::Stream(ServerPeer& peer, const StreamRelay& msg, uint64_t nowUs) {
     int32_t objectId = ResolveView(msg.viewId);
     if (objectId == 0 || ControllerOf(objectId) != peer.actor) return false;
-    StreamDeliveredMsg out;
-    out.viewId = msg.viewId;
-    out.sender = peer.actor;
-    out.serverTimeUs = nowUs;
-    out.data = std::move(msg.data);
-    SendAll(MessageBatch::Encode(out), peer.actor, kChannelUnreliable);
+    MessageBatch::EncodeInto(StreamDeliveredRelay{msg.viewId, peer.actor, nowUs, msg.data, msg.dataSize}, relayFrame_);
+    SendAll(relayFrame_, peer.actor, kChannelUnreliable);
     return true;
 }
 

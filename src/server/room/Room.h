@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,7 +28,8 @@ struct RoomServerConfig;
 class RoomOutbox {
 public:
     virtual ~RoomOutbox() = default;
-    virtual void Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) = 0;
+    // `frame` is copied into the peer's batch; the caller may reuse its buffer at once.
+    virtual void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) = 0;
 };
 
 struct OpResult {
@@ -60,10 +62,11 @@ public:
     OpResult SetFlags(ServerPeer& peer, const SetRoomFlagsMsg& msg);
     OpResult Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs);
     OpResult Destroy(ServerPeer& peer, int32_t viewId);
-    OpResult RemoteCall(ServerPeer& peer, RemoteCallMsg msg, uint64_t nowUs);
+    // The call's arguments arrive validated and are relayed as they are (see RemoteCallRelay).
+    OpResult RemoteCall(ServerPeer& peer, const RemoteCallRelay& msg, uint64_t nowUs);
     OpResult RaiseEvent(ServerPeer& peer, RaiseEventMsg msg, uint8_t channel, uint64_t nowUs);
     // False when the sender does not control the view (the stream is dropped).
-    bool Stream(ServerPeer& peer, StreamMsg msg, uint64_t nowUs);
+    bool Stream(ServerPeer& peer, const StreamRelay& msg, uint64_t nowUs);
 
 private:
     enum class CacheKind : uint8_t { Instantiation, RemoteCall, Event, SceneDestroy };
@@ -86,8 +89,8 @@ private:
     int32_t ResolveView(int32_t viewId) const;
     int32_t ControllerOf(int32_t objectId) const;
 
-    void Send(int32_t actor, const std::vector<uint8_t>& frame, uint8_t channel = kChannelReliable);
-    void SendAll(const std::vector<uint8_t>& frame, int32_t except = 0, uint8_t channel = kChannelReliable);
+    void Send(int32_t actor, std::span<const uint8_t> frame, uint8_t channel = kChannelReliable);
+    void SendAll(std::span<const uint8_t> frame, int32_t except = 0, uint8_t channel = kChannelReliable);
     OpResult AddToCache(CacheEntry entry);
     void RemoveFromCache(const std::function<bool(const CacheEntry&)>& match);
     void DestroyObject(int32_t objectId, int32_t byActor);
@@ -111,6 +114,8 @@ private:
     std::vector<CacheEntry> cache_;  // send order; removed entries are compacted lazily
     size_t removedEntries_ = 0;
     size_t cacheBytes_ = 0;
+
+    std::vector<uint8_t> relayFrame_;  // the frame being relayed, reused so that relaying allocates nothing
 };
 
 }  // namespace vx::room

@@ -161,12 +161,12 @@ void RoomServer::Housekeeping() {
     }
 }
 
-void RoomServer::Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) {
+void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) {
     if (to.closing) return;
     MessageBatch& batch = channel == kChannelReliable ? to.reliable : to.unreliable;
     uint32_t limit = channel == kChannelReliable ? config_.maxReliablePacketBytes : config_.maxUnreliablePacketBytes;
     if (!batch.Empty() && batch.Bytes() + frame.size() > limit) FlushPeer(to);
-    batch.AddFrame(frame);
+    batch.AddFrame(frame.data(), frame.size());
     ++totals_.messagesOut;
     if (!to.queuedForFlush) {
         to.queuedForFlush = true;
@@ -177,10 +177,11 @@ void RoomServer::Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_
 void RoomServer::FlushPeer(ServerPeer& peer) {
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
-        std::vector<uint8_t> bytes = batch.Take();
+        const std::vector<uint8_t>& bytes = batch.Data();
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-        if (packet == nullptr) return;
         totals_.bytesOut += bytes.size();
+        batch.Clear();  // keeps its capacity for the next tick
+        if (packet == nullptr) return;
         if (enet_peer_send(peer.enet, channel, packet) != 0) enet_packet_destroy(packet);
     };
     send(peer.reliable, kChannelReliable, ENET_PACKET_FLAG_RELIABLE);
@@ -455,9 +456,9 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
             return true;
         }
         case OpCode::RemoteCall: {
-            RemoteCallMsg m;
+            RemoteCallRelay m;
             if (!decode(m)) return false;
-            if (inRoom(f.op)) reply(f.op, peer.room->RemoteCall(peer, std::move(m), now));
+            if (inRoom(f.op)) reply(f.op, peer.room->RemoteCall(peer, m, now));
             return true;
         }
         case OpCode::RaiseEvent: {
@@ -467,11 +468,11 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
             return true;
         }
         case OpCode::Stream: {
-            StreamMsg m;
+            StreamRelay m;
             if (!decode(m)) return false;
             // Streams are unreliable and race with ownership changes: a refused one is dropped
             // quietly rather than answered at 20 Hz.
-            if (peer.room != nullptr && !peer.room->Stream(peer, std::move(m), now)) {
+            if (peer.room != nullptr && !peer.room->Stream(peer, m, now)) {
                 spdlog::debug("peer {} actor {}: stream for a view it does not control dropped", peer.id, peer.actor);
             }
             return true;
@@ -479,7 +480,8 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
         case OpCode::Ping: {
             PingMsg m;
             if (!decode(m)) return false;
-            Queue(peer, MessageBatch::Encode(PongMsg{m.clientTimeMs, NowUs()}), kChannelUnreliable);
+            MessageBatch::EncodeInto(PongMsg{m.clientTimeMs, NowUs()}, scratchFrame_);
+            Queue(peer, scratchFrame_, kChannelUnreliable);
             return true;
         }
         default: Drop(peer, ErrorCode::Malformed, fmt::format("unknown opcode {}", static_cast<int>(f.op))); return false;

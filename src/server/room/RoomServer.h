@@ -64,7 +64,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void Queue(ServerPeer& to, const std::vector<uint8_t>& frame, uint8_t channel) override;
+    void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) override;
     void FlushPeer(ServerPeer& peer);
     void FlushAll();
     void HandleEvent(_ENetEvent& ev);
@@ -96,6 +96,7 @@ private:
 
     std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
     std::vector<ServerPeer*> flushQueue_;
+    std::vector<uint8_t> scratchFrame_;  // replies encoded per message, reused
     std::vector<std::unique_ptr<ServerPeer>> graveyard_;  // freed after the tick's flush
     size_t peerCount_ = 0;
     size_t playerCount_ = 0;
