@@ -258,3 +258,41 @@ TEST_F(ContactTest, CompoundBodyReportsPerColliderAndFiltersPerCollider) {
         EXPECT_EQ(carLog->entries[0].thisCollider, ignoreBumper ? "Car" : "Bumper");
     }
 }
+
+namespace {
+// On its first contact, destroys another object at once and flips a body's kinematic flag:
+// what game callbacks do (pickups vanish, cars get frozen) while records are still going out.
+class Meddler : public Component {
+    VX_TYPE(Meddler, Component)
+public:
+    Ref<GameObject> victim;
+    Ref<Rigidbody> flip;
+    void OnCollisionEnter(const Collision&) override {
+        if (GameObject* v = victim.Get()) World::Current().DestroyImmediate(v);
+        if (Rigidbody* rb = flip.Get()) {
+            rb->isKinematic = !rb->isKinematic;
+            (void)rb->velocity();  // forces a rebuild in the middle of the delivery
+        }
+        victim.Reset();
+        flip.Reset();
+    }
+};
+VX_REGISTER(Meddler)
+}  // namespace
+
+TEST_F(ContactTest, CallbacksThatDestroyOrRebuildMidDeliveryLeaveNoStrayOrDanglingRecords) {
+    GameObject* ground = Ground();
+    Rigidbody* first = Ball({-2, 0.52f, 0}, "First");
+    Rigidbody* second = Ball({2, 0.52f, 0}, "Second");
+    auto* meddler = ground->AddComponent<Meddler>();
+    meddler->victim.Reset(&second->gameObject());
+    meddler->flip.Reset(first);
+    Steps(20);
+    // First turned kinematic, and a kinematic body does not meet a static one: its pair ends.
+    // Second's pair, whose Enter never went out, ends without an Exit.
+    ASSERT_EQ(Log(ground).Kinds(), (std::vector<std::string>{"CollisionEnter", "CollisionExit"}));
+    EXPECT_EQ(Log(ground).entries[0].other, "First");
+    EXPECT_EQ(Log(ground).entries[1].other, "First");
+    EXPECT_EQ(Log(first).Kinds(), (std::vector<std::string>{"CollisionEnter", "CollisionExit"}));
+    EXPECT_EQ(world.Find("Second"), nullptr);
+}

@@ -142,15 +142,18 @@ struct PhysicsWorld::Impl {
     struct Touch {
         Ref<Collider> a, b;  // a has the lower instance id
         bool trigger = false;
+        bool announced = false;  // its Enter went out: only then may an Exit follow
     };
     struct Gathered {
-        Collider* a = nullptr;
+        PairKey key;
+        Collider* a = nullptr;  // valid while touching[key] says so: callbacks may destroy them
         Collider* b = nullptr;
         PhysicsBody* bodyA = nullptr;
         PhysicsBody* bodyB = nullptr;
         bool trigger = false;
         std::vector<ContactPoint> points;  // as seen by a
         Vector3 impulseOnA{0};
+        Vector3 relativeToA{0};  // b's velocity minus a's at the first point, start of the step
     };
 
     // Only pairs that can ever meet reach the narrow phase: not two static colliders, not two
@@ -328,6 +331,7 @@ struct PhysicsWorld::Impl {
             }
         }
         for (const Touch& t : ended) {
+            if (!t.announced) continue;
             Collider* a = t.a.Get();
             Collider* b = t.b.Get();
             if (!a || !b) continue;
@@ -717,6 +721,7 @@ struct PhysicsWorld::Impl {
                 Gathered& g = now[key];
                 const bool zeroIsA = c0->GetInstanceID() == key.first;
                 if (!g.a) {
+                    g.key = key;
                     g.a = zeroIsA ? c0 : c1;
                     g.b = zeroIsA ? c1 : c0;
                     g.bodyA = zeroIsA ? b0 : b1;
@@ -737,6 +742,11 @@ struct PhysicsWorld::Impl {
             }
         }
 
+        // Velocities are read now: a callback may rebuild bodies before a later record goes out.
+        for (auto& [key, g] : now) {
+            const btVector3 at = ToBt(g.points.front().point);
+            g.relativeToA = FromBt(VelocityAt(g.bodyB, at, true) - VelocityAt(g.bodyA, at, true));
+        }
         std::vector<const Gathered*> enters;
         std::vector<Touch> exits;
         for (auto& [key, g] : now) {
@@ -747,16 +757,23 @@ struct PhysicsWorld::Impl {
         }
         for (auto& [key, t] : touching)
             if (!now.contains(key)) exits.push_back(t);
-        touching.clear();
-        for (auto& [key, g] : now) touching[key] = Touch{Ref<Collider>(g.a), Ref<Collider>(g.b), g.trigger};
+        std::map<PairKey, Touch> next;
+        for (auto& [key, g] : now) {
+            auto it = touching.find(key);
+            const bool continues = it != touching.end() && it->second.trigger == g.trigger && it->second.announced;
+            next[key] = Touch{Ref<Collider>(g.a), Ref<Collider>(g.b), g.trigger, continues};
+        }
+        touching = std::move(next);
 
         for (const Gathered* g : enters) {
             // A callback before this one may have ended the pair (disabled a collider).
-            auto it = touching.find(KeyOf(g->a->GetInstanceID(), g->b->GetInstanceID()));
+            auto it = touching.find(g->key);
             if (it == touching.end() || !it->second.a || !it->second.b) continue;
+            it->second.announced = true;
             DeliverEnter(*g);
         }
         for (const Touch& t : exits) {
+            if (!t.announced) continue;
             Collider* a = t.a.Get();
             Collider* b = t.b.Get();
             if (!a || !b) continue;
@@ -802,11 +819,11 @@ struct PhysicsWorld::Impl {
         if (g.trigger) {
             Ref<Collider> ra(&a), rb(&b);
             ForEachReceiver(a, [&](Component& comp) { if (rb) comp.OnTriggerEnter(*rb.Get()); });
+            if (!StillTouching(g)) return;  // a's callback ended the pair: b hears nothing of it
             ForEachReceiver(b, [&](Component& comp) { if (ra) comp.OnTriggerEnter(*ra.Get()); });
             return;
         }
-        const btVector3 at = ToBt(g.points.front().point);
-        const Vector3 rel = FromBt(VelocityAt(g.bodyB, at, true) - VelocityAt(g.bodyA, at, true));
+        const Vector3 rel = g.relativeToA;
         Collision forA = MakeCollision(a, b);
         forA.relativeVelocity = rel;
         forA.contacts = g.points;
@@ -821,7 +838,13 @@ struct PhysicsWorld::Impl {
         }
         Ref<Collider> ra(&a), rb(&b);
         ForEachReceiver(a, [&](Component& comp) { if (ra && rb) comp.OnCollisionEnter(forA); });
+        if (!StillTouching(g)) return;
         ForEachReceiver(b, [&](Component& comp) { if (ra && rb) comp.OnCollisionEnter(forB); });
+    }
+
+    bool StillTouching(const Gathered& g) const {
+        auto it = touching.find(g.key);
+        return it != touching.end() && it->second.a && it->second.b;
     }
 
     // Tells `receiver`'s side that its pair with `other` ended.

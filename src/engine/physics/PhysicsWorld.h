@@ -16,8 +16,10 @@
 // A pair is "touching" while Bullet reports a contact point of the two closer than
 // contactOffset. Exactly one Enter per begin and one Exit per end: when a collider is disabled,
 // deactivated or destroyed while touching, its pairs end at once, with an Exit delivered
-// immediately to the other side only (the leaving collider is still intact during that call;
-// a pair whose both sides leave delivers to neither once both are gone). Bodies never sleep.
+// immediately to the other side only, if that side is still enabled (the leaving collider is
+// intact during that call, so the record's pointers are good). When two touching objects are
+// destroyed together, the first to go is reported to the second. Bodies never sleep.
+// Every Collision record and its pointers are valid only during the callback.
 //
 // Made on demand: the first collider or Rigidbody enabled in a World creates that World's
 // PhysicsWorld and the World owns it (deleted when it ends). A test may construct one itself
