@@ -398,9 +398,10 @@ struct PhysicsWorld::Impl {
             const bool placed = st.body || warned.contains(id);
             if (placed && rb == st.attached && sig == st.sig) continue;
             // Out of its old home, into its new one.
+            const auto colliderId = id;  // clang 14 cannot capture a structured binding
             auto home = [&](Rigidbody* r, bool trigger) {
                 if (r && !trigger) dirtyRigid.insert(r->GetInstanceID());
-                else dirtyOwn.insert(id);
+                else dirtyOwn.insert(colliderId);
             };
             home(st.attached, st.sig.trigger);
             st.attached = rb;
