@@ -632,8 +632,16 @@ void NetworkSystem::OnRemoteCall(const RemoteCallInfo& call) {
 
 void NetworkSystem::OnEvent(const RoomEventInfo& e) {
     const auto handlers = EventCallbacks();  // a handler may add another
-    for (const auto& h : handlers)
-        if (h) h(e.code, e.payload, e.sender);
+    for (const auto& h : handlers) {
+        if (!h) continue;
+        // A failing handler must not stop the pump: the other handlers and messages carry on.
+        try {
+            h(e.code, e.payload, e.sender);
+        } catch (const std::exception& ex) {
+            LogError("network: event " + std::to_string(e.code) + " from actor " + std::to_string(e.sender) +
+                     ": a handler failed: " + ex.what());
+        }
+    }
 }
 
 void NetworkSystem::OnStream(const StreamInfo& s) {

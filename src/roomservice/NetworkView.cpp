@@ -127,7 +127,15 @@ void NetworkView::DeliverRemoteCall(const RemoteCallInfo& call) {
                    "') from actor " + std::to_string(call.sender) + ": no such method; dropped");
         return;
     }
-    for (const Handler& h : matching) h.invoke(call.args, info);
+    for (const Handler& h : matching) {
+        // A failing method must not stop the pump: the other methods and calls carry on.
+        try {
+            h.invoke(call.args, info);
+        } catch (const std::exception& ex) {
+            engine::Debug::LogError("network: remote call " + call.method + " on view " + std::to_string(viewId) +
+                                    " failed: " + ex.what());
+        }
+    }
 }
 
 std::vector<engine::Component*> NetworkView::ObservedComponents() const {

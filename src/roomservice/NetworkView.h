@@ -164,13 +164,15 @@ private:
 
 template <class F, class C, class Tuple, size_t... I>
 void NetworkView::Invoke(C* receiver, F method, const Array& args, const MessageInfo& info, std::index_sequence<I...>) {
-    std::tuple<std::optional<std::tuple_element_t<I, Tuple>>...> converted{
-        WireConvert<std::tuple_element_t<I, Tuple>>::FromValue(args[I])...};
+    // The types were checked against the registration before the call: every Read succeeds.
+    std::tuple<std::tuple_element_t<I, Tuple>...> converted{};
+    (WireConvert<std::tuple_element_t<I, Tuple>>::Read(args[I], std::get<I>(converted)), ...);
     if constexpr (std::tuple_size_v<Tuple> > sizeof...(I)) {
-        (receiver->*method)(std::move(*std::get<I>(converted))..., info);
+        (receiver->*method)(std::move(std::get<I>(converted))..., info);
     } else {
         (void)info;
-        (receiver->*method)(std::move(*std::get<I>(converted))...);
+        (void)args;
+        (receiver->*method)(std::move(std::get<I>(converted))...);
     }
 }
 

@@ -14,7 +14,6 @@
 // a state.
 
 #include <cstddef>
-#include <optional>
 
 #include "roomservice/Value.h"
 #include "roomservice/WireConvert.h"
@@ -42,13 +41,11 @@ public:
             failed_ = true;
             return false;
         }
-        std::optional<T> v = WireConvert<T>::FromValue(values_[read_]);
-        if (!v) {
+        if (!WireConvert<T>::Read(values_[read_], out)) {
             failed_ = true;
             return false;
         }
         ++read_;
-        out = std::move(*v);
         return true;
     }
     // Writes `v` when writing, reads into it when reading.

@@ -15,7 +15,6 @@
 //   Value                            any type (the method checks it itself)
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "engine/Math.h"
@@ -31,9 +30,12 @@ struct WireConvertExact {
     static constexpr bool kAnyType = false;
     static constexpr ValueType kType = Tag;
     static Value ToValue(const T& v) { return Value(v); }
-    static std::optional<T> FromValue(const Value& v) {
-        if (const T* p = v.Get<T>()) return *p;
-        return std::nullopt;
+    // False (and `out` untouched) when `v` holds another type.
+    static bool Read(const Value& v, T& out) {
+        const T* p = v.Get<T>();
+        if (!p) return false;
+        out = *p;
+        return true;
     }
 };
 
@@ -53,7 +55,10 @@ struct WireConvert<Value> {
     static constexpr bool kAnyType = true;
     static constexpr ValueType kType = ValueType::Null;
     static Value ToValue(const Value& v) { return v; }
-    static std::optional<Value> FromValue(const Value& v) { return v; }
+    static bool Read(const Value& v, Value& out) {
+        out = v;
+        return true;
+    }
 };
 
 template <>
@@ -61,9 +66,11 @@ struct WireConvert<engine::Vector3> {
     static constexpr bool kAnyType = false;
     static constexpr ValueType kType = ValueType::Vector3;
     static Value ToValue(const engine::Vector3& v) { return Value(Vec3{v.x, v.y, v.z}); }
-    static std::optional<engine::Vector3> FromValue(const Value& v) {
-        if (const Vec3* p = v.Get<Vec3>()) return engine::Vector3(p->x, p->y, p->z);
-        return std::nullopt;
+    static bool Read(const Value& v, engine::Vector3& out) {
+        const Vec3* p = v.Get<Vec3>();
+        if (!p) return false;
+        out = engine::Vector3(p->x, p->y, p->z);
+        return true;
     }
 };
 
@@ -72,9 +79,11 @@ struct WireConvert<engine::Quaternion> {
     static constexpr bool kAnyType = false;
     static constexpr ValueType kType = ValueType::Quaternion;
     static Value ToValue(const engine::Quaternion& q) { return Value(Quat{q.x, q.y, q.z, q.w}); }
-    static std::optional<engine::Quaternion> FromValue(const Value& v) {
-        if (const Quat* p = v.Get<Quat>()) return engine::Quaternion(p->w, p->x, p->y, p->z);
-        return std::nullopt;
+    static bool Read(const Value& v, engine::Quaternion& out) {
+        const Quat* p = v.Get<Quat>();
+        if (!p) return false;
+        out = engine::Quaternion(p->w, p->x, p->y, p->z);
+        return true;
     }
 };
 
