@@ -4,6 +4,7 @@
 
 #include "engine/Resources.h"
 #include "net/NetProbe.h"
+#include "net/NetworkMessageDispatcher.h"
 
 using namespace vx;
 using namespace vx::room;
@@ -196,6 +197,35 @@ TEST_F(RoomGame, OwnersStreamTheirStateAndEveryPeerSeesThePlayersAndTheirPropert
     const double ta = a.Do([] { return Network::Time(); });
     const double tb = b.Do([] { return Network::Time(); });
     EXPECT_NEAR(ta, tb, 0.02);
+}
+
+TEST_F(RoomGame, RelayEventsReachTheOthersOnceAndCachedOnesReachALaterJoiner) {
+    using namespace VexScripts::Networking;
+    NetPeer& a = Join("Ann");
+    NetPeer& b = Join("Ben");
+    // The relay's hub is process-wide: each arrival is told apart by the world it runs in.
+    std::vector<std::pair<engine::World*, std::string>> heard;
+    int key = 0;
+    NetworkMessageCallback handler(&key, [&](const NetworkMessage& m) {
+        heard.emplace_back(engine::World::TryCurrent(), m.EventName() + " " + m.eventValueJson + " from " +
+                                                             (m.Sender() ? m.Sender()->nickname : "?"));
+    });
+    for (const char* name : {"Relay.Ping", "Relay.Kept"}) NetworkMessageDispatcher::AddNetworkEventListener(name, handler);
+    a.Do([] {
+        NetworkMessageDispatcher::SendNetworkEvent("Relay.Ping", false, false);
+        NetworkMessageDispatcher::SendNetworkEvent("Relay.Kept", int32_t{5}, false, true);
+    });
+    ASSERT_TRUE(Until([&] { return heard.size() >= 2; }));
+    test::StepPeersFor(All(), 0.1);
+    EXPECT_EQ(heard, (std::vector<std::pair<engine::World*, std::string>>{{&b.world, "Relay.Ping  from Ann"},
+                                                                          {&b.world, "Relay.Kept 5 from Ann"}}));
+    heard.clear();
+    NetPeer& c = Join("Cid");
+    ASSERT_TRUE(Until([&] { return !heard.empty(); }));
+    test::StepPeersFor(All(), 0.1);
+    EXPECT_EQ(heard, (std::vector<std::pair<engine::World*, std::string>>{{&c.world, "Relay.Kept 5 from Ann"}}))
+        << "only the cached event is replayed";
+    for (const char* name : {"Relay.Ping", "Relay.Kept"}) NetworkMessageDispatcher::RemoveNetworkEventListener(name, handler);
 }
 
 }  // namespace
