@@ -17,6 +17,7 @@
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptPlayer.h"
+#include "net/RoomServiceHost.h"
 
 using namespace vx::engine;
 
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
     Debug::Log("vexbrum " + Application::version() + ", data dir " + dataDir);
     Prefs::Load(dataDir);
     Layers::LoadFromAssets();
+
+    // The room server the lobby plays on: an embedded one on loopback, or --room.
+    Vexbrum::RoomServiceHost roomService;
+    if (!roomService.Start(room)) return 2;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
