@@ -17,6 +17,7 @@ using VexScripts::Events::VexMessagingExtensions;
 VX_REGISTER(CarContact)
 
 void CarContact::Describe(Describer<CarContact>& d) {
+    d.Requires("Rigidbody");
     d.Field("groundLayer", &CarContact::groundLayer);
     d.Field("garageLayer", &CarContact::garageLayer);
     d.Field("interactableLayer", &CarContact::interactableLayer);

@@ -24,6 +24,7 @@ using vx::room::RpcTarget;
 VX_REGISTER(CarController)
 
 void CarController::Describe(Describer<CarController>& d) {
+    d.Requires("NetworkView");
     d.Field("onSetPlayerNickname", &CarController::onSetPlayerNickname);
     d.Field("view", &CarController::view);
     d.Field("targetTransform", &CarController::targetTransform).InspectOnly();

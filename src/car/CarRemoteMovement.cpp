@@ -18,6 +18,8 @@ using vx::room::StreamBuffer;
 VX_REGISTER(CarRemoteMovement)
 
 void CarRemoteMovement::Describe(Describer<CarRemoteMovement>& d) {
+    d.Requires("Rigidbody");
+    d.Requires("NetworkView");
     d.Field("myRigidbody", &CarRemoteMovement::myRigidbody);
     d.Field("currentCarPosition", &CarRemoteMovement::currentCarPosition).InspectOnly();
     d.Field("currentCarVelocity", &CarRemoteMovement::currentCarVelocity).InspectOnly();

@@ -1,0 +1,172 @@
+// Car movement on real physics bodies in the test arena: leaving the garage, boost, turning,
+// and what a car in the air or a copy does not do.
+#include <gtest/gtest.h>
+
+#include "car/CarMovement.h"
+#include "car/CarTestWorld.h"
+#include "core/GameMessages.h"
+#include "core/VexMessagingExtensions.h"
+#include "engine/physics/Collision.h"
+
+using namespace vx::engine;
+using Vexbrum::CarMovement;
+using VexScripts::Events::Callback;
+using VexScripts::Events::GameMessages;
+using VexScripts::Events::VexMessagingExtensions;
+
+namespace {
+struct Counter {
+    int n = 0;
+    void Hit() { ++n; }
+};
+float HeadingOf(GameObject* go) { return math::Heading(go->transform().rotation()); }
+float PlanarSpeed(Rigidbody* rb) {
+    const Vector3 v = rb->velocity();
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+}  // namespace
+
+TEST(CarMovement, ReleasedFromTheGarageDrivesOutFiresOnceAndIsUprightASecondLater) {
+    vx::test::CarTestWorld t;
+    t.LoadArena();
+    GameObject* car = t.SpawnInGarage("brumix13", 2);  // south garage, facing +Z
+    ASSERT_NE(car, nullptr);
+    auto* move = car->GetComponent<CarMovement>();
+    auto* rb = car->GetComponent<Rigidbody>();
+    const Vector3 start = car->transform().position();
+
+    // Held in the garage: it touches only the garage, so it cannot move, turn or boost.
+    t.Seconds(3);
+    EXPECT_TRUE(move->InsideGarage());
+    EXPECT_FALSE(move->CanMove());
+    EXPECT_TRUE(move->restrictMovement);
+    EXPECT_LT(glm::length(car->transform().position() - start), 0.1f);
+    move->Boost();
+    EXPECT_FALSE(move->IsBoosting());
+
+    // Released, as the match manager does: it drives straight out; the manager listens for the
+    // exit and hands the car back to ground contact.
+    Counter left;
+    move->OnEventCarLeftGarage.Add(Callback<>(&left, &Counter::Hit));
+    move->OnEventCarLeftGarage.Add(Callback<>(move, [move] { move->bypassGroundContact = false; }));
+    move->bypassGroundContact = true;
+    ASSERT_TRUE(t.world.RunUntil([&] { return left.n > 0; }, 5));
+    EXPECT_EQ(left.n, 1);
+    EXPECT_FALSE(move->restrictMovement);
+    EXPECT_FALSE(move->InsideGarage());
+    EXPECT_TRUE(t.world.RunUntil([&] { return move->CanMove(); }, 0.5));  // down on the ground
+    EXPECT_GT(car->transform().position().z, start.z + 2);
+    EXPECT_EQ(rb->constraints, 0);
+    const double leftAt = t.world.time;
+
+    ASSERT_TRUE(t.world.RunUntil([&] { return rb->constraints != 0; }, 2));
+    EXPECT_NEAR(t.world.time - leftAt, CarMovement::kConstraintDelay, 0.05);
+    ASSERT_TRUE(move->CanMove());
+    EXPECT_EQ(rb->constraints, 84);
+
+    // Entering and leaving a garage again later fires nothing.
+    Collision none;
+    VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageEnter, none);
+    VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageExit, none);
+    EXPECT_EQ(left.n, 1);
+    EXPECT_GT(PlanarSpeed(rb), 5.0f);  // and it keeps driving: there is no brake
+}
+
+TEST(CarMovement, BoostNeedsAFullChargeAndEndsAfterItsDuration) {
+    vx::test::CarTestWorld t;
+    t.LoadArena();
+    GameObject* car = t.SpawnFree("brumix13", {-27, 0.02f, 15}, 90);  // a long run along +X
+    auto* move = car->GetComponent<CarMovement>();
+    auto* rb = car->GetComponent<Rigidbody>();
+    Counter starts, stops;
+    move->OnEventCarBoostStart.Add(Callback<>(&starts, &Counter::Hit));
+    move->OnEventCarBoostStop.Add(Callback<>(&stops, &Counter::Hit));
+    std::vector<std::pair<float, float>> charges;
+    move->onBoostChargeUpdated.AddListener([&](float c, float m) { charges.emplace_back(c, m); });
+    t.Seconds(1.3);
+    EXPECT_GT(PlanarSpeed(rb), move->maxSpeed - 1.5f);
+    EXPECT_LE(PlanarSpeed(rb), move->maxSpeed + 0.6f);  // capped at its normal top speed
+
+    // One short of full: nothing at all.
+    move->SetCurrentBoostCharge(move->maxBoostCharge - 1);
+    charges.clear();
+    move->Boost();
+    EXPECT_EQ(starts.n, 0);
+    EXPECT_TRUE(charges.empty());
+    // Above the maximum: stored and reported as the maximum.
+    move->SetCurrentBoostCharge(move->maxBoostCharge + 50);
+    EXPECT_EQ(move->CurrentBoostCharge(), move->maxBoostCharge);
+    EXPECT_EQ(charges.back(), std::make_pair(100.0f, 100.0f));
+
+    move->Boost();
+    EXPECT_EQ(starts.n, 1);
+    EXPECT_EQ(move->CurrentBoostCharge(), 0);
+    EXPECT_EQ(charges.back(), std::make_pair(0.0f, 100.0f));
+    move->SetCurrentBoostCharge(move->maxBoostCharge);
+    move->Boost();  // already boosting
+    EXPECT_EQ(starts.n, 1);
+
+    t.Seconds(1);
+    EXPECT_GT(PlanarSpeed(rb), move->maxSpeed + 1.5f);
+    EXPECT_LE(PlanarSpeed(rb), move->boostedMaxSpeed + 0.6f);
+    t.Seconds(move->boostDuration - 1.2);
+    EXPECT_EQ(stops.n, 0);
+    t.Seconds(0.4);
+    EXPECT_EQ(stops.n, 1);
+    EXPECT_FALSE(move->IsBoosting());
+    EXPECT_FLOAT_EQ(move->currentMaxSpeed, move->maxSpeed * move->maxSpeed);
+    EXPECT_FLOAT_EQ(move->currentMoveForce, move->moveForce);
+    // The charge was refilled above, so the next boost is allowed again.
+    move->Boost();
+    EXPECT_EQ(starts.n, 2);
+}
+
+TEST(CarMovement, TurnsTowardsTheRequestedHeadingWithinItsRange) {
+    vx::test::CarTestWorld t;
+    t.LoadArena();
+    GameObject* car = t.SpawnFree("brumix13", {-15, 0.02f, -15}, 0);
+    auto* move = car->GetComponent<CarMovement>();
+    t.Seconds(0.5);
+    move->SetStartRotation();
+    move->SetInputTurnMovement(0.25f);  // a quarter of the screen: 90 degrees to the right
+    t.Seconds(1.5);
+    EXPECT_NEAR(HeadingOf(car), 90.0f, 3.0f);
+    EXPECT_NEAR(move->targetDirection.x, 1.0f, 1e-3f);
+    const Vector3 v = car->GetComponent<Rigidbody>()->velocity();
+    EXPECT_GT(v.x, 4.0f);  // the push follows the new heading
+
+    // Half the screen asks for 180 degrees; the range clamps it and stores the clamped value.
+    move->SetStartRotation();
+    move->SetInputTurnMovement(-0.5f);
+    t.Seconds(3);
+    EXPECT_FLOAT_EQ(move->currentTurnMovement, move->rotationRange.x);
+    EXPECT_NEAR(math::DeltaAngle(HeadingOf(car), 90.0f + move->rotationRange.x), 0.0f, 3.0f);
+
+    // A turn value of exactly 0 skips turning: heading and push direction stay.
+    move->SetStartRotation();
+    move->SetInputTurnMovement(0);
+    const Vector3 dir = move->targetDirection;
+    const float heading = HeadingOf(car);
+    t.Seconds(0.5);
+    EXPECT_EQ(move->targetDirection, dir);
+    EXPECT_NEAR(math::DeltaAngle(HeadingOf(car), heading), 0.0f, 4.0f);  // only contact wobble
+}
+
+TEST(CarMovement, ACarInTheAirNeitherAcceleratesNorTurns) {
+    vx::test::CarTestWorld t;
+    t.LoadArena();
+    GameObject* car = t.SpawnCar("brumix13", {10, 30, 10}, 0);
+    auto* move = car->GetComponent<CarMovement>();
+    auto* rb = car->GetComponent<Rigidbody>();
+    move->restrictMovement = false;
+    rb->SetVelocity({2, 0, 0});
+    move->SetStartRotation();
+    move->SetInputTurnMovement(0.2f);
+    t.Seconds(1);
+    ASSERT_FALSE(move->CanMove());
+    // Keeps its momentum, less the body's drag; no push.
+    const float dragged = 2.0f * std::pow(1.0f / (1.0f + rb->drag * 0.02f), 50.0f);
+    EXPECT_NEAR(rb->velocity().x, dragged, 0.05f);
+    EXPECT_NEAR(rb->velocity().z, 0.0f, 0.05f);
+    EXPECT_NEAR(math::DeltaAngle(HeadingOf(car), 0.0f), 0.0f, 0.5f);
+}
