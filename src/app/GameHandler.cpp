@@ -112,8 +112,12 @@ Routine GameHandler::LoadSceneWithLoadingScreen(std::string sceneName) {
     if (ctl) co_await ctl->FadeIn();
     // Without a controller the scene still loads, only without the fades.
     if (canvas) DontDestroyOnLoad(canvas.Get());
-    auto op = world.LoadSceneAsync(sceneName);
-    co_await Wait::Until([op] { return op->isDone; });
+    const std::shared_ptr<AsyncOperation> op = world.LoadSceneAsync(sceneName);
+    // A named wait: a temporary holding a capturing lambda inside co_await is not safe with
+    // every compiler this builds on.
+    const AsyncOperation* loading = op.get();
+    Wait::Until loaded([loading] { return loading->isDone; });
+    co_await loaded;
     if (op->failed) Debug::LogError("loading screen: scene '" + sceneName + "' did not load: " + op->error);
     if (ctl) co_await ctl->FadeOut();
     if (canvas) Destroy(canvas.Get());
