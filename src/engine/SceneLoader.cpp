@@ -29,7 +29,7 @@ public:
     std::vector<GameObject*> roots;
     GameObject* templateRoot = nullptr;
     std::vector<Pending> pending;
-    std::vector<GameObject*> created;  // every root built, to roll back
+    std::vector<Ref<GameObject>> made;  // every object built, to roll back on an error
 
     GameObject* FindObject(const std::string& path) override {
         if (templateRoot) {
@@ -53,8 +53,8 @@ public:
         const std::string name = j.value("name", std::string("GameObject"));
         const std::string where = parentPath.empty() ? name : parentPath + "/" + name;
         GameObject* go = world_.CreateGameObject(name, parent ? nullptr : scene);
+        made.emplace_back(go);
         if (parent) go->transform().SetParent(parent, false);
-        else if (!scene) created.push_back(go);
         ApplyObjectFields(*go, j, where);
         Pending p{go, {}, where};
         if (auto it = j.find("components"); it != j.end()) {
@@ -102,7 +102,7 @@ public:
         std::string err;
         GameObject* go = SceneLoader::BuildTemplate(world_, *tpl, scene, parent, nullptr, nullptr, err);
         if (!go) throw LoadError(err);
-        if (!parent && !scene) created.push_back(go);
+        made.emplace_back(go);
         templateCopies_.push_back(go);
         const std::string where = (parentPath.empty() ? "" : parentPath + "/") + j.value("name", go->GetName());
         ApplyObjectFields(*go, j, where);
@@ -178,8 +178,10 @@ public:
     std::string Where(const std::string& object) const { return file_ + ": object '" + object + "'"; }
 
     void Rollback() {
-        for (GameObject* go : created) world_.DestroyImmediate(go);
-        created.clear();
+        // Children go with their parents; each object is destroyed once.
+        for (auto& r : made)
+            if (GameObject* go = r.Get()) world_.DestroyImmediate(go);
+        made.clear();
     }
 
 private:
@@ -226,7 +228,7 @@ bool SceneLoader::BuildScene(World& world, Scene& scene, const Json& doc, const 
         b.FillFields();
     } catch (const LoadError& e) {
         error = e.what();
-        for (GameObject* go : scene.GetRootGameObjects()) world.DestroyImmediate(go);
+        b.Rollback();
         return false;
     }
     // Loaded before Awake: components looking for objects of their own scene find them.
@@ -248,7 +250,7 @@ GameObject* SceneLoader::BuildTemplate(World& world, const Template& tpl, Scene*
         b.FillFields();
     } catch (const LoadError& e) {
         error = std::string("template '") + tpl.GetName() + "': " + e.what();
-        if (root) world.DestroyImmediate(root);
+        b.Rollback();
         return nullptr;
     }
     // Template instances inside scenes are activated with their scene.

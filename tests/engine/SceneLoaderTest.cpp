@@ -20,6 +20,17 @@ public:
 };
 VX_REGISTER(Needy)
 
+// Makes another object from a template while it is being created itself.
+class SpawnsInAwake : public Component {
+    VX_TYPE(SpawnsInAwake, Component)
+public:
+    std::string what;
+    Ref<GameObject> made;
+    void Awake() override { made.Reset(World::Current().Instantiate(what)); }
+    static void Describe(Describer<SpawnsInAwake>& d) { d.Field("what", &SpawnsInAwake::what); }
+};
+VX_REGISTER(SpawnsInAwake)
+
 struct ErrorCapture {
     std::vector<std::string> errors;
     int id;
@@ -127,4 +138,39 @@ TEST(SceneLoader, TemplatesResolveReferencesFromTheirRoot) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetComponent<Recorder>()->other.Get(), &a->transform().Find("Part")->gameObject());
     EXPECT_EQ(b->GetComponent<Recorder>()->other.Get(), &b->transform().Find("Part")->gameObject());
+}
+
+TEST(SceneLoader, ATemplateMadeDuringAnotherTemplatesAwakeIsWhole) {
+    vx::test::TempAssets assets;
+    assets.Write("templates/Inner.json", R"({"name": "Inner", "components": [{"type": "Recorder", "label": "inner"}],
+        "children": [{"name": "A"}, {"name": "B"}]})");
+    assets.Write("templates/Outer.json", R"({"name": "Outer", "components": [
+        {"type": "Recorder", "label": "outer-1"}, {"type": "SpawnsInAwake", "what": "Inner"},
+        {"type": "Recorder", "label": "outer-2", "add": true}], "children": [{"name": "C"}]})");
+    World w;
+    CallLog().clear();
+    GameObject* outer = w.Instantiate("Outer");
+    ASSERT_NE(outer, nullptr);
+    auto* spawner = outer->GetComponent<SpawnsInAwake>();
+    ASSERT_TRUE(spawner->made);
+    EXPECT_EQ(spawner->made->transform().childCount(), 2);
+    EXPECT_EQ(CallLog(), (std::vector<std::string>{"outer-1.Awake", "outer-1.OnEnable", "inner.Awake",
+                                                   "inner.OnEnable", "outer-2.Awake", "outer-2.OnEnable"}));
+    w.RunFrames(3);
+    w.Destroy(outer);
+    w.Destroy(spawner->made.Get());
+    w.Step(1.0 / 60);
+    EXPECT_TRUE(w.AllObjects().empty());
+}
+
+TEST(SceneLoader, AFailedTemplateLeavesNothingBehind) {
+    vx::test::TempAssets assets;
+    assets.Write("templates/Broken.json", R"({"name": "Broken", "children": [{"name": "Ok"},
+        {"name": "Bad", "components": [{"type": "Needy"}]}]})");
+    World w;
+    ErrorCapture cap;
+    EXPECT_EQ(w.Instantiate("Broken"), nullptr);
+    ASSERT_EQ(cap.errors.size(), 1u);
+    EXPECT_NE(cap.errors[0].find("object 'Broken/Bad': Needy needs a Recorder"), std::string::npos) << cap.errors[0];
+    EXPECT_TRUE(w.AllObjects().empty());
 }
