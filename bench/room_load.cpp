@@ -268,11 +268,13 @@ int main(int argc, char** argv) {
     std::printf("connected clients: %d of %d in %zu rooms (%d join failures)\n", connected, clients, rooms.size(), failedJoins);
 
     // ---- measurement ----
-    uint64_t bytesOut0 = 0, bytesIn0 = 0;
+    uint64_t bytesOut0 = 0, bytesIn0 = 0, packetsOut0 = 0, packetsIn0 = 0;
     for (LoadClient* c : everyone) {
         auto t = c->client.GetTransportStats();
         bytesOut0 += t.bytesSent;
         bytesIn0 += t.bytesReceived;
+        packetsOut0 += t.packetsSent;
+        packetsIn0 += t.packetsReceived;
     }
     std::atomic<bool> sending{true}, running{true};
     std::vector<std::vector<double>> spreads(static_cast<size_t>(threads));
@@ -360,6 +362,7 @@ int main(int argc, char** argv) {
 
     // ---- results ----
     uint64_t callsSent = 0, streamsSent = 0, streamsIn = 0, callsIn = 0, bytesOut = 0, bytesIn = 0, errors = 0;
+    uint64_t packetsOut = 0, packetsIn = 0;
     std::vector<double> rtt, spread;
     for (LoadClient* c : everyone) {
         callsSent += c->callsSent;
@@ -371,6 +374,8 @@ int main(int argc, char** argv) {
         auto t = c->client.GetTransportStats();
         bytesOut += t.bytesSent;
         bytesIn += t.bytesReceived;
+        packetsOut += t.packetsSent;
+        packetsIn += t.packetsReceived;
     }
     for (auto& s : spreads) spread.insert(spread.end(), s.begin(), s.end());
     // Every peer of a room must run the same calls in the same order. A peer that was dropped
@@ -424,6 +429,8 @@ int main(int argc, char** argv) {
     }
     bytesOut -= bytesOut0;
     bytesIn -= bytesIn0;
+    packetsOut -= packetsOut0;
+    packetsIn -= packetsIn0;
     double sent = static_cast<double>(callsSent + streamsSent);
     double received = static_cast<double>(callsIn + streamsIn);
     std::printf("clients: %d  rooms: %zu  threads: %d  seconds: %.1f\n", connected, rooms.size(), threads, wall);
@@ -431,6 +438,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(streamsSent) / wall, static_cast<double>(callsSent) / wall, received / wall);
     std::printf("bytes/s (client side, ENet payload): sent %.0f  received %.0f\n", static_cast<double>(bytesOut) / wall,
                 static_cast<double>(bytesIn) / wall);
+    std::printf("datagrams/s (client side): sent %.0f  received %.0f\n", static_cast<double>(packetsOut) / wall,
+                static_cast<double>(packetsIn) / wall);
     if (cpu >= 0) {
         std::printf("server CPU: %.1f%% of one core\n", 100.0 * cpu / wall);
     } else {

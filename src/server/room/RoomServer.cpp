@@ -1,5 +1,9 @@
 #include "server/room/RoomServer.h"
 
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include <enet/enet.h>
@@ -56,6 +60,8 @@ bool RoomServer::Start() {
         EnetLibrary::Release();
         return false;
     }
+    peerSlots_ = host_->peerCount;
+    host_->peerCount = std::min(peerSlots_, kPeerSlotMargin);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
@@ -82,6 +88,7 @@ void RoomServer::Stop() {
         thread_.join();
     }
     if (host_ == nullptr) return;
+    host_->peerCount = peerSlots_;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* p = &host_->peers[i];
         if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(p, static_cast<uint32_t>(ErrorCode::ServerStopping));
@@ -105,33 +112,92 @@ RoomServerStats RoomServer::GetStats() const {
 void RoomServer::Service(uint32_t timeoutMs) {
     if (host_ == nullptr) return;
     ENetEvent ev;
-    // enet_host_service walks every peer slot for its I/O, so it is called once per round and the
-    // events of a round are drained with enet_host_check_events, which does no I/O. A few rounds
-    // per tick pick up what arrived meanwhile; the bound keeps a busy tick ending with a flush.
+    // enet_host_service walks every peer slot for its I/O and reads at most 256 datagrams, so
+    // it is called once per round and the events of a round are drained with
+    // enet_host_check_events, which does no I/O. While the server is lightly loaded the send
+    // interval is 0 and the batches leave as soon as the socket is empty. Under load they are
+    // held for up to the interval since the last send while the rounds go on reading, so that
+    // each peer gets few, full packets instead of one per message.
     int r = 0;
-    for (int round = 0; round < 4; ++round) {
-        int handled = 0;
-        r = enet_host_service(host_, &ev, round == 0 ? timeoutMs : 0);
+    for (int round = 0; round < 1000; ++round) {
+        uint32_t datagramsBefore = host_->totalReceivedPackets;
+        r = enet_host_service(host_, &ev, round == 0 && flushQueue_.empty() ? timeoutMs : 0);
         while (r > 0) {
             HandleEvent(ev);
-            ++handled;
             r = enet_host_check_events(host_, &ev);
         }
-        if (r < 0 || handled == 0) break;
+        if (r < 0) break;
+        bool idle = host_->totalReceivedPackets == datagramsBefore;
+        if (flushQueue_.empty()) {
+            if (idle) break;
+            continue;
+        }
+        uint64_t now = NowUs();
+        uint64_t due = lastFlushUs_ + sendIntervalUs_;
+        if (now >= due) break;
+        if (idle) WaitReadable(due - now);
     }
     if (r < 0) spdlog::warn("room server: ENet service error");
-    FlushAll();
-    enet_host_flush(host_);
+    if (!flushQueue_.empty()) {
+        lastFlushUs_ = NowUs();
+        FlushAll();
+        enet_host_flush(host_);
+    }
     graveyard_.clear();
     double now = NowSeconds();
     if (now - lastHousekeeping_ >= 0.1) {
+        AdaptSendInterval(now - lastHousekeeping_);
         lastHousekeeping_ = now;
         Housekeeping();
     }
 }
 
+void RoomServer::WaitReadable(uint64_t us) {
+    pollfd fd{host_->socket, POLLIN, 0};
+    timespec t{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
+    ppoll(&fd, 1, &t, nullptr);
+}
+
+void RoomServer::AdaptSendInterval(double wallSeconds) {
+    // The share of a core this thread used since the last call decides how long batches wait:
+    // nothing below kIdleShare, the full busySendIntervalMs from kBusyShare on.
+    constexpr double kIdleShare = 0.25, kBusyShare = 0.6;
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    double share = lastCpuSeconds_ > 0 && wallSeconds > 0 ? (cpu - lastCpuSeconds_) / wallSeconds : 0;
+    lastCpuSeconds_ = cpu;
+    double load = std::clamp((share - kIdleShare) / (kBusyShare - kIdleShare), 0.0, 1.0);
+    // Moving towards the target smooths the feedback: batching lowers the share it is set from.
+    double target = load * config_.busySendIntervalMs * 1000.0;
+    double next = 0.5 * static_cast<double>(sendIntervalUs_) + 0.5 * target;
+    sendIntervalUs_ = static_cast<uint64_t>(next < 50 ? 0 : next);
+}
+
+void RoomServer::FitPeerRange(size_t slotInUse) {
+    // ENet walks host->peerCount slots on every send pass, connected or not, and gives a new
+    // peer the lowest free slot. So the walked range is kept at the highest slot in use plus a
+    // margin for arrivals, and widened as peers arrive. Invariant: no slot at or past
+    // peerCount is in any state but DISCONNECTED (ENet ignores datagrams for such slots).
+    size_t highest = slotInUse;
+    if (slotInUse == SIZE_MAX) {
+        highest = 0;
+        for (size_t i = host_->peerCount; i-- > 0;) {
+            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) {
+                highest = i;
+                break;
+            }
+        }
+    }
+    size_t wanted = std::min(peerSlots_, highest + 1 + kPeerSlotMargin);
+    if (slotInUse != SIZE_MAX) wanted = std::max(wanted, host_->peerCount);  // arrivals only widen
+    host_->peerCount = wanted;
+}
+
 void RoomServer::Housekeeping() {
     double now = NowSeconds();
+    FitPeerRange(SIZE_MAX);
     // Peers that connected but never said Hello hold a slot: let them go.
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* p = &host_->peers[i];
@@ -166,6 +232,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
     MessageBatch& batch = channel == kChannelReliable ? to.reliable : to.unreliable;
     uint32_t limit = channel == kChannelReliable ? config_.maxReliablePacketBytes : config_.maxUnreliablePacketBytes;
     if (!batch.Empty() && batch.Bytes() + frame.size() > limit) FlushPeer(to);
+    if (batch.Empty() && channel != kChannelReliable) to.unreliableSinceUs = NowUs();
     batch.AddFrame(frame.data(), frame.size());
     ++totals_.messagesOut;
     if (!to.queuedForFlush) {
@@ -174,7 +241,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
     }
 }
 
-void RoomServer::FlushPeer(ServerPeer& peer) {
+void RoomServer::FlushPeer(ServerPeer& peer, bool withUnreliable) {
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
         const std::vector<uint8_t>& bytes = batch.Data();
@@ -185,15 +252,30 @@ void RoomServer::FlushPeer(ServerPeer& peer) {
         if (enet_peer_send(peer.enet, channel, packet) != 0) enet_packet_destroy(packet);
     };
     send(peer.reliable, kChannelReliable, ENET_PACKET_FLAG_RELIABLE);
-    send(peer.unreliable, kChannelUnreliable, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    if (withUnreliable) send(peer.unreliable, kChannelUnreliable, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
 }
 
 void RoomServer::FlushAll() {
+    // Reliable batches leave now. Under load an unreliable batch (state streams, which the
+    // receivers interpolate) may wait for kUnreliableHoldFactor send intervals, unless it can
+    // ride in the same datagram as a reliable one.
+    const uint64_t now = NowUs();
+    const uint64_t unreliableHoldUs = sendIntervalUs_ * kUnreliableHoldFactor;
+    size_t kept = 0;
     for (ServerPeer* p : flushQueue_) {
-        p->queuedForFlush = false;
-        if (!p->closing) FlushPeer(*p);
+        if (p->closing) {
+            p->queuedForFlush = false;
+            continue;
+        }
+        bool withUnreliable = !p->reliable.Empty() || now - p->unreliableSinceUs >= unreliableHoldUs;
+        FlushPeer(*p, withUnreliable);
+        if (p->unreliable.Empty()) {
+            p->queuedForFlush = false;
+        } else {
+            flushQueue_[kept++] = p;
+        }
     }
-    flushQueue_.clear();
+    flushQueue_.resize(kept);
 }
 
 void RoomServer::HandleEvent(ENetEvent& ev) {
@@ -231,6 +313,7 @@ void RoomServer::HandleConnect(ENetEvent& ev) {
     enet_peer_ping_interval(ev.peer, config_.resend.pingIntervalMs);
     ev.peer->data = sp.release();
     ++peerCount_;
+    FitPeerRange(static_cast<size_t>(ev.peer - host_->peers));
 }
 
 void RoomServer::Forget(ServerPeer& peer) {

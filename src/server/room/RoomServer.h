@@ -6,7 +6,9 @@
 // peer disconnects it; the rooms and the other peers carry on.
 //
 // Outgoing traffic is batched: each peer gets at most one ENet packet per channel per Service
-// call (more only when a batch outgrows the packet size limits of the config).
+// call (more only when a batch outgrows the packet size limits of the config). A lightly loaded
+// server sends at the end of each call; a busy one holds the batches for up to the config's
+// send interval while it reads on, so that packets carry more messages.
 
 #include <atomic>
 #include <chrono>
@@ -65,7 +67,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) override;
-    void FlushPeer(ServerPeer& peer);
+    void FlushPeer(ServerPeer& peer, bool withUnreliable = true);
     void FlushAll();
     void HandleEvent(_ENetEvent& ev);
     void HandleConnect(_ENetEvent& ev);
@@ -82,12 +84,26 @@ private:
     void Drop(ServerPeer& peer, ErrorCode code, const std::string& why);
     void Forget(ServerPeer& peer);
     void Housekeeping();
+    // Sleeps until a datagram arrives or `us` microseconds have passed.
+    void WaitReadable(uint64_t us);
+    // Sets sendIntervalUs_ from the CPU share of the servicing thread over the last `wallSeconds`.
+    void AdaptSendInterval(double wallSeconds);
+    // Sets the range of peer slots ENet walks: wide enough for `slotInUse` (a peer that just
+    // connected) or, with SIZE_MAX, fitted to the slots in use.
+    void FitPeerRange(size_t slotInUse);
     std::string NewRoomName();
     uint64_t NowUs() const;
     double NowSeconds() const { return static_cast<double>(NowUs()) / 1e6; }
 
     RoomServerConfig config_;
+    static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
+    static constexpr uint64_t kUnreliableHoldFactor = 4;  // unreliable batches wait this many send intervals
+
     _ENetHost* host_ = nullptr;
+    size_t peerSlots_ = 0;  // slots ENet allocated; host_->peerCount is the walked part
+    uint64_t lastFlushUs_ = 0;
+    uint64_t sendIntervalUs_ = 0;  // how long batches may wait; 0 while lightly loaded
+    double lastCpuSeconds_ = 0;
     uint16_t port_ = 0;
     Clock::time_point start_;
     uint64_t nextPeerId_ = 1;

@@ -32,6 +32,11 @@ struct RoomServerConfig {
     uint32_t maxPropertiesPerPlayer = 128;
     uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
     uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram
+    // Under load (the servicing thread busy most of the time) each peer's batch waits up to
+    // this long, in milliseconds, after the previous send; a lightly loaded server sends at
+    // once. Longer means fuller packets and less CPU per message, and adds up to this much
+    // latency.
+    double busySendIntervalMs = 3;
 };
 
 }  // namespace vx::room

@@ -33,6 +33,7 @@ struct ServerPeer {
     MessageBatch reliable;
     MessageBatch unreliable;
     bool queuedForFlush = false;
+    uint64_t unreliableSinceUs = 0;  // server time the unreliable batch got its first frame
 
     TokenBucket messageBudget;
     TokenBucket byteBudget;
