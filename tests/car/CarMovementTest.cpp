@@ -170,3 +170,21 @@ TEST(CarMovement, ACarInTheAirNeitherAcceleratesNorTurns) {
     EXPECT_NEAR(rb->velocity().z, 0.0f, 0.05f);
     EXPECT_NEAR(math::DeltaAngle(HeadingOf(car), 0.0f), 0.0f, 0.5f);
 }
+
+TEST(CarMovement, AnUprightCarStandingStillDrivesOffWhenSteered) {
+    // Constraints come while a car stands still (stopped against a wall, or released in a
+    // crowd): it must drive off again, not stay pinned to the ground.
+    vx::test::CarTestWorld t;
+    t.LoadArena();
+    GameObject* car = t.SpawnFree("brumix13", {-27, 0.02f, 15}, 90);
+    auto* rb = car->GetComponent<Rigidbody>();
+    auto* move = car->GetComponent<CarMovement>();
+    move->SetEnabled(false);
+    t.Seconds(1);
+    rb->constraints = 84;
+    t.Seconds(0.5);
+    move->SetEnabled(true);
+    const Vector3 start = car->transform().position();
+    t.Seconds(2);
+    EXPECT_GT(glm::length(car->transform().position() - start), 3.0f);
+}
