@@ -1,7 +1,9 @@
 #include "roomservice/NetworkSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -74,7 +76,26 @@ NetworkSystem::~NetworkSystem() {
 
 // ---- frame ---------------------------------------------------------------------------
 
+void NetworkSystem::Pace() {
+    const bool online = !offline_ && client_.GetState() != RoomClient::State::Disconnected;
+    if (!paceToWallClock || !online) {
+        paceGameStart_ = -1;
+        return;
+    }
+    const double wall = world_.realtimeSinceStartup();
+    if (paceGameStart_ < 0) {
+        paceGameStart_ = world_.unscaledTime;
+        paceWallStart_ = wall;
+        return;
+    }
+    const double ahead = (world_.unscaledTime - paceGameStart_) - (wall - paceWallStart_);
+    if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(ahead, 0.25)));
+    // A peer far behind (a slow machine, a debugger) does not race to catch up later.
+    if (ahead < -1.0) paceWallStart_ = wall - (world_.unscaledTime - paceGameStart_);
+}
+
 void NetworkSystem::BeginFrame() {
+    Pace();
     while (!deferred_.empty()) {
         auto f = std::move(deferred_.front());
         deferred_.pop_front();

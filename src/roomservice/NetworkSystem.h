@@ -69,6 +69,10 @@ public:
     bool automaticallySyncScene = false;
     NetworkLogLevel logLevel = NetworkLogLevel::ErrorsOnly;
     ResendSettings resend;  // quick resends and sent-count allowance of the next connection
+    // While connected to a server, keep game time from running ahead of wall time: the room's
+    // clock and the other peers are real time, so a headless game on a simulated clock (which
+    // otherwise runs as fast as the CPU allows) waits for them in BeginFrame.
+    bool paceToWallClock = true;
 
     // ---- connection ------------------------------------------------------------------
     // Connects to the server address with `gameVersion`; only peers of the same version meet.
@@ -174,6 +178,7 @@ private:
     void DestroyNetworkedObjects(bool includeScene);
     void SendStreams();
     bool Verbose() const { return logLevel != NetworkLogLevel::ErrorsOnly; }
+    void Pace();
 
     engine::World& world_;
     RoomClient client_;
@@ -186,6 +191,8 @@ private:
     std::string nickname_;
     std::string gameVersion_;
     bool createPending_ = false;
+    double paceGameStart_ = -1;  // unscaled game time and wall time when pacing began
+    double paceWallStart_ = 0;
     std::string roomScene_;
     std::string awaitedScene_;
     int sceneListener_ = 0;

@@ -43,15 +43,17 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
 
 bool WaitPid(int pid, double timeoutSeconds, int& code) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < end) {
+    // Looks at least once, so a time-out of 0 polls.
+    do {
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return true;
         }
+        if (timeoutSeconds <= 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return false;
 }
 }  // namespace
