@@ -11,6 +11,11 @@
 // Stopping the handle, or disabling or destroying the owner, ends the routine: its coroutine
 // frames are destroyed and the pending continuation never runs. `co_await SubRoutine()` runs
 // a nested routine to its end (same owner); `co_await handle` waits for a started routine.
+//
+// Hazard (GCC 12): a capturing lambda written inside the co_await expression, as in
+// `co_await Wait::Until([p] { ... })`, can be destroyed twice. Name the wait first:
+//   Wait::Until loaded([p] { return p->isDone; });
+//   co_await loaded;
 
 #include <coroutine>
 #include <cstdint>
