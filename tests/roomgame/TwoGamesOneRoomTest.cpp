@@ -86,4 +86,21 @@ TEST(TwoGamesOneRoom, BothPlayersMeetInOneRoomOfTheServerAndLoadTheArena) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
+TEST(TwoGamesOneRoom, WithoutRoomTheGamePlaysOnItsEmbeddedServerAndABadAddressIsRefused) {
+    Game solo;
+    const auto r = vx::test::RunProcess("vexbrum", {"--headless", "--autoplay", "--nickname", "Solo", "--quit-after", "3",
+                                                    "--inspect", solo.dir + "/inspect.json", "--data-dir", solo.dir},
+                                        60);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("embedded room server on 127.0.0.1:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Solo (master) (you)"), std::string::npos) << r.output;
+    EXPECT_EQ(nlohmann::json::parse(vx::test::ReadFile(solo.dir + "/inspect.json"))["activeScene"], "Game");
+
+    for (const char* bad : {"host:port", "host:0", "host:70000", ":5055"}) {
+        const auto b = vx::test::RunProcess("vexbrum", {"--headless", "--room", bad, "--data-dir", solo.dir}, 30);
+        EXPECT_EQ(b.exitCode, 2) << bad << ": " << b.output;
+        EXPECT_NE(b.output.find("--room takes HOST:PORT"), std::string::npos) << b.output;
+    }
+}
+
 }  // namespace
