@@ -565,6 +565,8 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
             if (!decode(m)) return false;
             MessageBatch::EncodeInto(PongMsg{m.clientTimeMs, NowUs()}, scratchFrame_);
             Queue(peer, scratchFrame_, kChannelUnreliable);
+            // The room clock is estimated from the pong's round trip: it never waits for a batch.
+            FlushPeer(peer);
             return true;
         }
         default: Drop(peer, ErrorCode::Malformed, fmt::format("unknown opcode {}", static_cast<int>(f.op))); return false;
