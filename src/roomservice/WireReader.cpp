@@ -92,19 +92,7 @@ uint32_t WireReader::Count(uint32_t minItemBytes) {
     return n;
 }
 
-std::string WireReader::String(uint32_t maxBytes) {
-    uint32_t n = VarU32();
-    if (!Ok()) return {};
-    uint32_t limit = std::min(maxBytes, limits_.maxStringBytes);
-    if (n > limit) {
-        Fail(fmt::format("string of {} bytes over the limit {}", n, limit));
-        return {};
-    }
-    if (!Need(n)) return {};
-    std::string s(reinterpret_cast<const char*>(p_), n);
-    p_ += n;
-    return s;
-}
+std::string WireReader::String(uint32_t maxBytes) { return std::string(StringView(maxBytes)); }
 
 std::string_view WireReader::StringView(uint32_t maxBytes) {
     uint32_t n = VarU32();
