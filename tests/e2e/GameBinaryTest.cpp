@@ -122,3 +122,15 @@ TEST(GameBinary, UnwritableDataDirLogsOneErrorAndKeepsRunning) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("scene loaded: Lobby"), std::string::npos) << r.output;
 }
+
+TEST(GameBinary, SigtermQuitsCleanlyAfterSaving) {
+    DataDir d;
+    vx::test::BackgroundProcess game("vexbrum", {"--headless", "--realtime", "--data-dir", d.path});
+    ASSERT_TRUE(game.WaitForOutput("scene loaded: Lobby", 30)) << game.Output();
+    std::filesystem::remove(d / "VexSave.sav");
+    EXPECT_EQ(game.Stop(30), 0) << game.Output();
+    EXPECT_NE(game.Output().find("stop requested"), std::string::npos) << game.Output();
+    EXPECT_EQ(ReadFile(d / "VexSave.sav"),
+              R"({"filename":"VexSave.sav","coins":0,"score":0.0,"unlockedCars":["brumix13"]})")
+        << "the quit step writes the save record";
+}
