@@ -1,0 +1,5 @@
+#include "net/NetProbe.h"
+
+namespace vx::test {
+VX_REGISTER(NetProbe)
+}
