@@ -5,6 +5,11 @@
 // dot product of the car's forward and the normal within hostileDotProductRange), and it
 // counts when the car is at least at speedValueRequirement. One hit per contact begin.
 //
+// The speed of a hit is the car's speed at impact: contacts are reported after the physics
+// step that resolved them, by which time a car that rammed a body it cannot move (another
+// peer's car, whose copy here is kinematic) has already been stopped. So the speed is the
+// larger of the speed now and the speed at the start of the last physics step.
+//
 // Kill credit: a hit predicted to kill adds a handler to the target's OnDeath, so the kill is
 // credited when the target's death takes effect on this peer (the owner's call came back),
 // also when the target survives this hit and dies later from any cause. A car is credited at
@@ -36,10 +41,13 @@ public:
     // Damage of a hit at `speed`; 0 below the required speed.
     float DamageAt(float speed) const;
     bool IsHostile(const vx::engine::Collision& c) const;
+    // The speed a hit raised now is judged at, m/s (see the header comment).
+    float ImpactSpeed() const;
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void FixedUpdate() override;
 
     static void Describe(vx::engine::Describer<CarDamageInflictor>& d);
 
@@ -49,6 +57,7 @@ private:
     void Inflict(const vx::engine::Collision& c);
 
     vx::engine::Ref<CarMovement> movement_;
+    float speedBeforeStep_ = 0;  // m/s, at this car's last FixedUpdate (before the physics step)
 };
 
 }  // namespace Vexbrum

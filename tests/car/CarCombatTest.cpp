@@ -92,10 +92,10 @@ TEST(CarDamage, AFrontalRamAtSpeedDealsItsDamageAndTheCarRammedFromBehindDealsNo
     auto* victimHealth = victim->GetComponent<CarHealth>();
     ASSERT_FLOAT_EQ(victimHealth->Value(), 150);
     float speedAtHit = -1;
-    auto* move = attacker->GetComponent<CarMovement>();
+    auto* inflictor = attacker->GetComponent<CarDamageInflictor>();
     VexMessagingExtensions::AddEventListener(attacker, GameMessages::EventOnCarContactPlayerEnter,
                                              Callback<Collision>(&speedAtHit, [&](const Collision&) {
-                                                 if (speedAtHit < 0) speedAtHit = move->Speed();
+                                                 if (speedAtHit < 0) speedAtHit = inflictor->ImpactSpeed();
                                              }));
     Counter damaged;
     attacker->GetComponent<CarDamageInflictor>()->OnEnemyDamaged.Add(Callback<>(&damaged, &Counter::Hit));

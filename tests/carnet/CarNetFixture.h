@@ -110,7 +110,8 @@ protected:
     static Vexbrum::CarHealth* Health(NetPeer& p, int32_t id) { return Part<Vexbrum::CarHealth>(p, id); }
 
     // A car of peer `p` standing in the arena facing `heading` degrees, out of its garage
-    // (free to turn and boost). Parked (movement off) until the test lets it drive.
+    // (free to turn and boost). Parked (no driving force) until the test lets it drive; the
+    // movement stays enabled, since a disabled one stops counting its ground contacts.
     int32_t Spawn(NetPeer& p, const engine::Vector3& pos, float heading) {
         return p.Do([&]() -> int32_t {
             engine::GameObject* car = room::Network::Instantiate(kCarTemplate, pos, engine::math::Euler(0, heading, 0));
@@ -120,12 +121,15 @@ protected:
             }
             auto* m = car->GetComponent<Vexbrum::CarMovement>();
             m->restrictMovement = false;
-            m->SetEnabled(false);
+            m->currentMoveForce = 0;
             return car->GetComponent<room::NetworkView>()->viewId;
         });
     }
     void Drive(NetPeer& p, int32_t id, bool on) {
-        p.Do([&] { Part<Vexbrum::CarMovement>(p, id)->SetEnabled(on); });
+        p.Do([&] {
+            auto* m = Part<Vexbrum::CarMovement>(p, id);
+            m->currentMoveForce = on ? m->moveForce : 0;
+        });
     }
 
     // Every peer has the car, initialised, at `value` (health is exact: sums of small floats).
