@@ -78,10 +78,12 @@ TEST_F(CarNet, AFrontalRamDamagesTheVictimOnEveryPeerAndARearContactDealsNothing
         Drive(a, attacker, false);
         Drive(b, victim, false);
         For(1.0);  // every call has been to the owner and back
-        ASSERT_GT(attackerContact.speed, 5.0f);
+        // Judged at the speed it came in with (top speed, 12 m/s), not the one left after the
+        // solver stopped it against a copy it cannot move.
+        ASSERT_GT(attackerContact.speed, 11.0f);
         EXPECT_TRUE(HealthEverywhere(victim, kFullHealth - RamDamage(attackerContact.speed)));
         if (row.attackerHit) {
-            ASSERT_GT(victimContact.speed, 5.0f);
+            ASSERT_GT(victimContact.speed, 11.0f);
             EXPECT_TRUE(HealthEverywhere(attacker, kFullHealth - RamDamage(victimContact.speed)));
         } else {
             EXPECT_TRUE(HealthEverywhere(attacker, kFullHealth)) << "the rammed car's rear deals nothing";
