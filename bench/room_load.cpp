@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     int pinServer = -1;
     int serverPid = 0;
     uint32_t probeMs = 1;
+    double frameMs = 2;
     app.add_option("--server", server, "HOST:PORT of a running server (default: start vexbrum-room as a child)");
     app.add_option("--clients", clients, "clients, in rooms of 8")->capture_default_str()->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "measured seconds")->capture_default_str()->check(CLI::Range(1.0, 3600.0));
@@ -145,6 +146,10 @@ int main(int argc, char** argv) {
     app.add_option("--pin-server", pinServer, "pin the child server to this CPU")->check(CLI::Range(-1, 1023));
     app.add_option("--server-pid", serverPid, "pid of an external server, for its CPU share");
     app.add_option("--clock-probe-ms", probeMs, "client wait for a clock ping's answer")->capture_default_str();
+    app.add_option("--frame-ms", frameMs,
+                   "each client thread's frame: send what is due, then service every client once; 0 spins")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 50.0));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -288,12 +293,15 @@ int main(int argc, char** argv) {
             double start = NowMs();
             for (Room* r : mine) {
                 for (LoadClient* c : r->peers) {
-                    // Spread the clients over the interval so the load is even.
+                    // Spread the clients over the interval so the load is even. A client's call
+                    // leaves on one of its stream ticks (every fourth), as a game's calls leave
+                    // on the frame that also sends its state.
                     c->nextStream = start + (c->index * 7 % 50);
-                    c->nextCall = start + (c->index * 37 % 200);
+                    c->nextCall = c->nextStream + 50.0 * (c->index % 4);
                 }
             }
             double nextSpread = start + 100;
+            double nextFrame = start;
             while (running.load(std::memory_order_relaxed)) {
                 double now = NowMs();
                 bool send = sending.load(std::memory_order_relaxed);
@@ -327,7 +335,16 @@ int main(int argc, char** argv) {
                         spreads[static_cast<size_t>(t)].push_back(hi - lo);
                     }
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                // A frame loop, not a spin: each client is serviced once per frame, so what
+                // arrived during a frame is read (and acknowledged) in one go.
+                nextFrame += frameMs;
+                double wait = nextFrame - NowMs();
+                if (wait > 0) {
+                    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+                } else {
+                    nextFrame = NowMs();
+                    if (frameMs <= 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
             }
         });
     }
@@ -433,7 +450,7 @@ int main(int argc, char** argv) {
     packetsIn -= packetsIn0;
     double sent = static_cast<double>(callsSent + streamsSent);
     double received = static_cast<double>(callsIn + streamsIn);
-    std::printf("clients: %d  rooms: %zu  threads: %d  seconds: %.1f\n", connected, rooms.size(), threads, wall);
+    std::printf("clients: %d  rooms: %zu  threads: %d  frame: %.1f ms  seconds: %.1f\n", connected, rooms.size(), threads, frameMs, wall);
     std::printf("messages/s: sent %.0f (streams %.0f, via-server calls %.0f)  received %.0f\n", sent / wall,
                 static_cast<double>(streamsSent) / wall, static_cast<double>(callsSent) / wall, received / wall);
     std::printf("bytes/s (client side, ENet payload): sent %.0f  received %.0f\n", static_cast<double>(bytesOut) / wall,

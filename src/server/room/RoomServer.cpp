@@ -170,9 +170,13 @@ void RoomServer::AdaptSendInterval(double wallSeconds) {
     lastCpuSeconds_ = cpu;
     double load = std::clamp((share - kIdleShare) / (kBusyShare - kIdleShare), 0.0, 1.0);
     // Moving towards the target smooths the feedback: batching lowers the share it is set from.
-    double target = load * config_.busySendIntervalMs * 1000.0;
-    double next = 0.5 * static_cast<double>(sendIntervalUs_) + 0.5 * target;
-    sendIntervalUs_ = static_cast<uint64_t>(next < 50 ? 0 : next);
+    load_ = 0.5 * load_ + 0.5 * load;
+    auto hold = [&](double ms) {
+        double us = load_ * ms * 1000.0;
+        return static_cast<uint64_t>(us < 50 ? 0 : us);
+    };
+    sendIntervalUs_ = hold(config_.busySendIntervalMs);
+    streamHoldUs_ = hold(config_.busyStreamHoldMs);
 }
 
 void RoomServer::FitPeerRange(size_t slotInUse) {
@@ -257,10 +261,10 @@ void RoomServer::FlushPeer(ServerPeer& peer, bool withUnreliable) {
 
 void RoomServer::FlushAll() {
     // Reliable batches leave now. Under load an unreliable batch (state streams, which the
-    // receivers interpolate) may wait for kUnreliableHoldFactor send intervals, unless it can
-    // ride in the same datagram as a reliable one.
+    // receivers interpolate) may wait for up to streamHoldUs_, unless it can ride in the same
+    // datagram as a reliable one.
     const uint64_t now = NowUs();
-    const uint64_t unreliableHoldUs = sendIntervalUs_ * kUnreliableHoldFactor;
+    const uint64_t unreliableHoldUs = streamHoldUs_;
     size_t kept = 0;
     for (ServerPeer* p : flushQueue_) {
         if (p->closing) {

@@ -86,7 +86,8 @@ private:
     void Housekeeping();
     // Sleeps until a datagram arrives or `us` microseconds have passed.
     void WaitReadable(uint64_t us);
-    // Sets sendIntervalUs_ from the CPU share of the servicing thread over the last `wallSeconds`.
+    // Sets sendIntervalUs_ and streamHoldUs_ from the CPU share of the servicing thread over
+    // the last `wallSeconds`.
     void AdaptSendInterval(double wallSeconds);
     // Sets the range of peer slots ENet walks: wide enough for `slotInUse` (a peer that just
     // connected) or, with SIZE_MAX, fitted to the slots in use.
@@ -97,12 +98,13 @@ private:
 
     RoomServerConfig config_;
     static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
-    static constexpr uint64_t kUnreliableHoldFactor = 4;  // unreliable batches wait this many send intervals
 
     _ENetHost* host_ = nullptr;
     size_t peerSlots_ = 0;  // slots ENet allocated; host_->peerCount is the walked part
     uint64_t lastFlushUs_ = 0;
+    double load_ = 0;              // 0 while lightly loaded, 1 when busy; smoothed
     uint64_t sendIntervalUs_ = 0;  // how long batches may wait; 0 while lightly loaded
+    uint64_t streamHoldUs_ = 0;    // how long a stream-only batch may wait
     double lastCpuSeconds_ = 0;
     uint16_t port_ = 0;
     Clock::time_point start_;

@@ -37,6 +37,12 @@ struct RoomServerConfig {
     // once. Longer means fuller packets and less CPU per message, and adds up to this much
     // latency.
     double busySendIntervalMs = 3;
+    // Under the same load a batch of state streams alone may wait up to this long, in
+    // milliseconds, for a reliable batch to the same peer to ride with. Every datagram a busy
+    // server sends costs it more than the messages in it, and streams are the most frequent
+    // messages; receivers interpolate them, so a little more delay costs less than a full core.
+    // Scaled by load like the send interval.
+    double busyStreamHoldMs = 48;
 };
 
 }  // namespace vx::room
