@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     int pinServer = -1;
     int serverPid = 0;
     uint32_t probeMs = 1;
-    double frameMs = 2;
+    double frameMs = 1;
+    double drainSeconds = 8;
     app.add_option("--server", server, "HOST:PORT of a running server (default: start vexbrum-room as a child)");
     app.add_option("--clients", clients, "clients, in rooms of 8")->capture_default_str()->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "measured seconds")->capture_default_str()->check(CLI::Range(1.0, 3600.0));
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
                    "each client thread's frame: send what is due, then service every client once; 0 spins")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 50.0));
+    app.add_option("--drain-seconds", drainSeconds, "after sending stops, wait until this long passes without a call arriving")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 600.0));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -352,8 +356,9 @@ int main(int argc, char** argv) {
     sending = false;
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
-    // Drain: wait until every call reached every peer of its room, or nothing moved for 8 s
-    // (an overloaded link resends with a backoff of seconds; a shorter wait counts those as lost).
+    // Drain: wait until every call reached every peer of its room, or nothing moved for
+    // --drain-seconds (an overloaded link resends with a backoff of seconds; a shorter wait
+    // counts those as lost).
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers see `sending`
     uint64_t expectedTotal = 0;
     for (Room& r : rooms) {
@@ -364,7 +369,8 @@ int main(int argc, char** argv) {
     uint64_t lastSeen = 0;
     auto lastProgress = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    while (Clock::now() - lastProgress < std::chrono::seconds(8)) {
+    auto drain0 = Clock::now();
+    while (Clock::now() - lastProgress < std::chrono::duration<double>(drainSeconds)) {
         uint64_t seen = 0;
         for (LoadClient* c : everyone) seen += c->received.load(std::memory_order_relaxed);
         if (seen >= expectedTotal) break;
@@ -374,6 +380,7 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    double drained = std::chrono::duration<double>(Clock::now() - drain0).count();
     running = false;
     for (auto& w : workers) w.join();
 
@@ -401,7 +408,10 @@ int main(int argc, char** argv) {
     // connected count as lost; calls that a drop cut off (to or from the dropped peer) are
     // counted apart, next to the drops themselves.
     int mismatches = 0, roomsWithDrops = 0;
-    uint64_t lost = 0, cutByDrops = 0;
+    uint64_t lost = 0, cutByDrops = 0, lostOnStalledLinks = 0;
+    // A link that has not heard the server for a second (it pings every 500 ms) is resending
+    // with a backoff: what it still misses is in flight, not gone, until it recovers or times out.
+    auto stalled = [](const LoadClient* c) { return c->client.GetTransportStats().silentMs >= 1000; };
     // A peer the server timed out may not have timed the server out yet: the others' player
     // lists tell.
     for (Room& r : rooms) {
@@ -440,6 +450,7 @@ int main(int argc, char** argv) {
                     cutByDrops += sentBy - got;
                 } else {
                     lost += sentBy - got;
+                    if (stalled(c) || stalled(sender)) lostOnStalledLinks += sentBy - got;
                 }
             }
         }
@@ -475,8 +486,10 @@ int main(int argc, char** argv) {
         if (c->failed) ++reasons[c->failure];
     }
     for (auto& [why, n] : reasons) std::printf("  %d: %s\n", n, why.c_str());
-    std::printf("order mismatches: %d  lost reliable messages: %llu  server errors: %llu\n", mismatches,
-                static_cast<unsigned long long>(lost), static_cast<unsigned long long>(errors));
+    std::printf("drain: %.1f s (stops after %.0f s without an arrival)\n", drained, drainSeconds);
+    std::printf("order mismatches: %d  lost reliable messages: %llu (%llu of them on a link silent for 1 s or more)  server errors: %llu\n",
+                mismatches, static_cast<unsigned long long>(lost), static_cast<unsigned long long>(lostOnStalledLinks),
+                static_cast<unsigned long long>(errors));
     all.clear();
     stopChild();
     bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0 && dropped == 0;

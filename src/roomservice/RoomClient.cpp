@@ -562,6 +562,12 @@ RoomClient::TransportStats RoomClient::GetTransportStats() const {
         t.packetsSent = host_->totalSentPackets;
         t.packetsReceived = host_->totalReceivedPackets;
     }
+    if (peer_ != nullptr && transportUp_) {
+        // ENet keeps times as wrapping 32-bit milliseconds.
+        t.silentMs = enet_time_get() - peer_->lastReceiveTime;
+        t.waitingCommands = static_cast<uint32_t>(enet_list_size(&peer_->sentReliableCommands) +
+                                                  enet_list_size(&peer_->outgoingCommands));
+    }
     return t;
 }
 

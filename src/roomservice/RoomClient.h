@@ -134,9 +134,15 @@ public:
     bool HasRoomTime() const { return !clockSamples_.empty(); }
     double GetRoundTripMs() const { return bestRttMs_; }
 
-    // Bytes and datagrams this client's ENet host has moved since Connect.
+    // Bytes and datagrams this client's ENet host has moved since Connect, and the state of
+    // the link now: how long since the server was last heard (a healthy link hears it at least
+    // every ResendSettings::pingIntervalMs), and how many commands wait in the send queue or
+    // for the server's acknowledgement. A link with commands waiting while the server is silent
+    // is resending with a backoff: it either recovers or times out.
     struct TransportStats {
         uint64_t bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
+        uint32_t silentMs = 0;
+        uint32_t waitingCommands = 0;
     };
     TransportStats GetTransportStats() const;
 
