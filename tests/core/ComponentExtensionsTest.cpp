@@ -6,19 +6,16 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "support/Recorder.h"
+#include "support/LogCapture.h"
 
 using namespace vx::engine;
 namespace CE = VexScripts::ComponentExtensions;
 
 namespace {
 std::vector<std::string> Errors(const std::function<void()>& f) {
-    std::vector<std::string> out;
-    const int id = LogSetup::AddListener([&](LogLevel l, std::string_view m) {
-        if (l == LogLevel::Error) out.emplace_back(m);
-    });
+    vx::test::LogCapture log;
     f();
-    LogSetup::RemoveListener(id);
-    return out;
+    return log.Errors();
 }
 }  // namespace
 

@@ -5,20 +5,11 @@
 #include "engine/DataAsset.h"
 #include "engine/World.h"
 #include "support/Recorder.h"
+#include "support/LogCapture.h"
 
 using namespace vx::engine;
 namespace LE = VexScripts::LoggingExtensions;
 
-namespace {
-struct Captured {
-    std::vector<std::pair<LogLevel, std::string>> lines;
-    int id;
-    Captured() {
-        id = LogSetup::AddListener([this](LogLevel l, std::string_view m) { lines.emplace_back(l, std::string(m)); });
-    }
-    ~Captured() { LogSetup::RemoveListener(id); }
-};
-}  // namespace
 
 TEST(LoggingExtensions, BothFormatsAtTheirSeverityInDevelopmentBuildsOnly) {
     World world;
@@ -28,22 +19,22 @@ TEST(LoggingExtensions, BothFormatsAtTheirSeverityInDevelopmentBuildsOnly) {
     const bool wasDev = Application::isDevelopmentBuild();
     Application::SetDevelopmentBuild(true);
     {
-        Captured c;
+        vx::test::LogCapture c;
         LE::Log(*r, "one");
         LE::LogWarning(*r, "two");
         LE::LogError(asset, "three");
-        ASSERT_EQ(c.lines.size(), 3u);
-        EXPECT_EQ(c.lines[0], std::make_pair(LogLevel::Info, std::string("[GameObject: Car 7 > Script: Recorder] one")));
-        EXPECT_EQ(c.lines[1].first, LogLevel::Warning);
-        EXPECT_EQ(c.lines[2], std::make_pair(LogLevel::Error,
+        ASSERT_EQ(c.lines().size(), 3u);
+        EXPECT_EQ(c.lines()[0], std::make_pair(LogLevel::Info, std::string("[GameObject: Car 7 > Script: Recorder] one")));
+        EXPECT_EQ(c.lines()[1].first, LogLevel::Warning);
+        EXPECT_EQ(c.lines()[2], std::make_pair(LogLevel::Error,
                                              std::string("[Scriptable Object: Tips > Script: DataAsset] three")));
     }
     Application::SetDevelopmentBuild(false);
     {
-        Captured c;
+        vx::test::LogCapture c;
         LE::LogError(*r, "hidden");
         LE::Log(asset, "hidden");
-        EXPECT_TRUE(c.lines.empty());
+        EXPECT_TRUE(c.lines().empty());
     }
     Application::SetDevelopmentBuild(wasDev);
 }

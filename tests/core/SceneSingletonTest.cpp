@@ -4,6 +4,7 @@
 #include "core/SceneSingleton.h"
 #include "engine/Log.h"
 #include "support/Recorder.h"
+#include "support/LogCapture.h"
 
 using namespace vx::engine;
 
@@ -49,12 +50,9 @@ TEST_F(SceneSingletonTest, TheScenesInstanceIsInitialisedOncePerRun) {
 
 TEST_F(SceneSingletonTest, WithoutOneATemporaryInstanceIsMadeWithAWarning) {
     ASSERT_TRUE(world.LoadSceneNow("Empty"));
-    std::vector<std::string> warnings;
-    const int id = LogSetup::AddListener([&](LogLevel l, std::string_view m) {
-        if (l == LogLevel::Warning) warnings.emplace_back(m);
-    });
+    vx::test::LogCapture log;
     ArenaDirector* d = ArenaDirector::instance();
-    LogSetup::RemoveListener(id);
+    const std::vector<std::string> warnings = log.Lines(LogLevel::Warning);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(ArenaDirector::isTemporaryInstance());
     EXPECT_EQ(ArenaDirector::inits, 1);

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "support/Recorder.h"
+#include "support/LogCapture.h"
 
 using namespace vx::engine;
 namespace fs = std::filesystem;
@@ -46,11 +47,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     int CountErrors(const std::function<void()>& f) {
-        int n = 0;
-        const int id = LogSetup::AddListener([&](LogLevel l, std::string_view) { n += l == LogLevel::Error; });
+        vx::test::LogCapture log;
         f();
-        LogSetup::RemoveListener(id);
-        return n;
+        return log.Count(LogLevel::Error);
     }
     std::string dir;
     World world;

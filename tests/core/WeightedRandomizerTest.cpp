@@ -9,6 +9,7 @@
 
 #include "core/WeightedRandomizer.h"
 #include "engine/Log.h"
+#include "support/LogCapture.h"
 
 using VexScripts::WeightedRandomizer;
 using Table = std::map<std::string, int>;
@@ -67,13 +68,10 @@ TEST(WeightedRandomizerTest, SortOrdersByWeightAndTheSeedFixesTheSequence) {
 }
 
 TEST(WeightedRandomizerTest, AnEmptyTableGivesADefaultEntryAndLogsAnError) {
-    std::vector<std::string> errors;
-    const int id = vx::engine::LogSetup::AddListener([&](vx::engine::LogLevel level, std::string_view line) {
-        if (level == vx::engine::LogLevel::Error) errors.emplace_back(line);
-    });
+    vx::test::LogCapture log;
     const std::map<int, int> empty;
     EXPECT_EQ((WeightedRandomizer<int, std::map<int, int>>::From(empty).TakeOne()), 0);
-    vx::engine::LogSetup::RemoveListener(id);
+    const std::vector<std::string> errors = log.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("empty"), std::string::npos);
 }

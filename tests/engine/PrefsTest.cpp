@@ -6,6 +6,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "support/LogCapture.h"
 #include "support/Recorder.h"
 
 using namespace vx::engine;
@@ -13,11 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 int CountErrors(const std::function<void()>& f) {
-    int n = 0;
-    const int id = LogSetup::AddListener([&](LogLevel l, std::string_view) { n += l == LogLevel::Error; });
+    vx::test::LogCapture log;
     f();
-    LogSetup::RemoveListener(id);
-    return n;
+    return log.Count(LogLevel::Error);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
+#include "support/LogCapture.h"
 #include "support/Recorder.h"
 
 using namespace vx::engine;
@@ -31,16 +32,6 @@ public:
 };
 VX_REGISTER(SpawnsInAwake)
 
-struct ErrorCapture {
-    std::vector<std::string> errors;
-    int id;
-    ErrorCapture() {
-        id = LogSetup::AddListener([this](LogLevel l, std::string_view m) {
-            if (l == LogLevel::Error) errors.emplace_back(m);
-        });
-    }
-    ~ErrorCapture() { LogSetup::RemoveListener(id); }
-};
 }  // namespace
 
 TEST(SceneLoader, BuildsHierarchyFieldsReferencesAndBindings) {
@@ -87,12 +78,12 @@ TEST(SceneLoader, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
         vx::test::TempAssets assets;
         assets.Write("scenes/Bad.json", std::string(R"({"name": "Bad", "objects": )") + c.objects + "}");
         World w;
-        ErrorCapture cap;
+        vx::test::LogCapture cap;
         CallLog().clear();
         EXPECT_FALSE(w.LoadSceneNow("Bad"));
-        ASSERT_EQ(cap.errors.size(), 1u) << c.objects;
-        EXPECT_NE(cap.errors[0].find("Bad.json"), std::string::npos) << cap.errors[0];
-        EXPECT_NE(cap.errors[0].find(c.expect), std::string::npos) << cap.errors[0];
+        ASSERT_EQ(cap.Errors().size(), 1u) << c.objects;
+        EXPECT_NE(cap.Errors()[0].find("Bad.json"), std::string::npos) << cap.Errors()[0];
+        EXPECT_NE(cap.Errors()[0].find(c.expect), std::string::npos) << cap.Errors()[0];
         EXPECT_TRUE(w.AllObjects().empty());
         EXPECT_TRUE(CallLog().empty()) << "no Awake on a failed load";
     }
@@ -168,9 +159,9 @@ TEST(SceneLoader, AFailedTemplateLeavesNothingBehind) {
     assets.Write("templates/Broken.json", R"({"name": "Broken", "children": [{"name": "Ok"},
         {"name": "Bad", "components": [{"type": "Needy"}]}]})");
     World w;
-    ErrorCapture cap;
+    vx::test::LogCapture cap;
     EXPECT_EQ(w.Instantiate("Broken"), nullptr);
-    ASSERT_EQ(cap.errors.size(), 1u);
-    EXPECT_NE(cap.errors[0].find("object 'Broken/Bad': Needy needs a Recorder"), std::string::npos) << cap.errors[0];
+    ASSERT_EQ(cap.Errors().size(), 1u);
+    EXPECT_NE(cap.Errors()[0].find("object 'Broken/Bad': Needy needs a Recorder"), std::string::npos) << cap.Errors()[0];
     EXPECT_TRUE(w.AllObjects().empty());
 }
