@@ -19,25 +19,11 @@
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
+#include "support/LogCapture.h"
 #include "support/Recorder.h"
 
 namespace vx::test {
 
-struct LogCapture {
-    std::vector<std::string> lines;  // warnings and errors
-    int id;
-    LogCapture() {
-        id = engine::LogSetup::AddListener([this](engine::LogLevel l, std::string_view m) {
-            if (l != engine::LogLevel::Info) lines.emplace_back(m);
-        });
-    }
-    ~LogCapture() { engine::LogSetup::RemoveListener(id); }
-    bool Has(std::string_view part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 
 struct CarTestWorld {
     std::string dataDir = MakeTempDir("vx-car");

@@ -23,10 +23,10 @@ TEST(LoggingExtensions, BothFormatsAtTheirSeverityInDevelopmentBuildsOnly) {
         LE::Log(*r, "one");
         LE::LogWarning(*r, "two");
         LE::LogError(asset, "three");
-        ASSERT_EQ(c.lines().size(), 3u);
-        EXPECT_EQ(c.lines()[0], std::make_pair(LogLevel::Info, std::string("[GameObject: Car 7 > Script: Recorder] one")));
-        EXPECT_EQ(c.lines()[1].first, LogLevel::Warning);
-        EXPECT_EQ(c.lines()[2], std::make_pair(LogLevel::Error,
+        ASSERT_EQ(c.entries.size(), 3u);
+        EXPECT_EQ(c.entries[0], std::make_pair(LogLevel::Info, std::string("[GameObject: Car 7 > Script: Recorder] one")));
+        EXPECT_EQ(c.entries[1].first, LogLevel::Warning);
+        EXPECT_EQ(c.entries[2], std::make_pair(LogLevel::Error,
                                              std::string("[Scriptable Object: Tips > Script: DataAsset] three")));
     }
     Application::SetDevelopmentBuild(false);
@@ -34,7 +34,7 @@ TEST(LoggingExtensions, BothFormatsAtTheirSeverityInDevelopmentBuildsOnly) {
         vx::test::LogCapture c;
         LE::LogError(*r, "hidden");
         LE::Log(asset, "hidden");
-        EXPECT_TRUE(c.lines().empty());
+        EXPECT_TRUE(c.entries.empty());
     }
     Application::SetDevelopmentBuild(wasDev);
 }

@@ -17,6 +17,7 @@
 #include "roomservice/NetworkView.h"
 #include "server/room/RoomServer.h"
 #include "support/Recorder.h"
+#include "support/LogCapture.h"
 
 namespace vx::test {
 
@@ -96,25 +97,6 @@ inline void WriteNetTemplates(TempAssets& assets) {
         {"name": "Spawner", "components": [{"type": "NetworkView", "viewId": 7}, {"type": "NetProbe"}]}]})");
 }
 
-// Collects log lines at warning level and above.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = engine::LogSetup::AddListener([this](engine::LogLevel l, std::string_view m) {
-            if (l != engine::LogLevel::Info) lines.emplace_back(m);
-        });
-    }
-    ~LogCapture() { engine::LogSetup::RemoveListener(id_); }
-    bool Has(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    int id_ = 0;
-};
 
 // One peer: a World of its own with its NetworkSystem. Every call into the peer goes through
 // Do, which makes its world current first.

@@ -2,6 +2,7 @@
 // Records every log line written while it lives, for tests that check what was reported.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,14 +17,16 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<std::pair<engine::LogLevel, std::string>>& lines() const { return lines_; }
+    std::vector<std::pair<engine::LogLevel, std::string>> entries;  // every line, in order
+    std::vector<std::string> lines;                                 // warnings and errors
+
     std::vector<std::string> Lines(engine::LogLevel level) const;
     std::vector<std::string> Errors() const { return Lines(engine::LogLevel::Error); }
     int Count(engine::LogLevel level) const { return static_cast<int>(Lines(level).size()); }
-    void Clear() { lines_.clear(); }
+    // A warning or error holding `part`.
+    bool Has(std::string_view part) const;
 
 private:
-    std::vector<std::pair<engine::LogLevel, std::string>> lines_;
     int id_;
 };
 
