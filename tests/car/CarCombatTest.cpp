@@ -22,10 +22,7 @@ using VexScripts::Events::GameMessages;
 using VexScripts::Events::VexMessagingExtensions;
 
 namespace {
-struct Counter {
-    int n = 0;
-    void Hit() { ++n; }
-};
+using vx::test::Counter;
 // Health events as (current, max) pairs.
 struct HealthLog {
     std::vector<std::pair<float, float>> reduced, added, init;

@@ -15,10 +15,7 @@ using VexScripts::Events::GameMessages;
 using VexScripts::Events::VexMessagingExtensions;
 
 namespace {
-struct Counter {
-    int n = 0;
-    void Hit() { ++n; }
-};
+using vx::test::Counter;
 float HeadingOf(GameObject* go) { return math::Heading(go->transform().rotation()); }
 float PlanarSpeed(Rigidbody* rb) {
     const Vector3 v = rb->velocity();

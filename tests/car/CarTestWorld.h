@@ -24,6 +24,12 @@
 
 namespace vx::test {
 
+// Counts the calls of an event listener built from (this, &Counter::Hit).
+struct Counter {
+    int n = 0;
+    void Hit() { ++n; }
+};
+
 
 struct CarTestWorld {
     std::string dataDir = MakeTempDir("vx-car");
