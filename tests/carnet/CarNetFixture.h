@@ -20,7 +20,7 @@
 #include "engine/Layers.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 
 namespace vx::test {
 

@@ -11,7 +11,7 @@
 #include "net/LobbyHighscoreDisplay.h"
 #include "net/LobbyInputController.h"
 #include "net/LobbyManager.h"
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 #include "net/NetworkMessageDispatcher.h"
 #include "shop/Notification.h"
 

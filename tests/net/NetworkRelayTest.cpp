@@ -2,7 +2,7 @@
 // relay must ignore.
 #include <gtest/gtest.h>
 
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 #include "net/NetworkMessageDispatcher.h"
 #include "net/NetworkMessageKeys.h"
 

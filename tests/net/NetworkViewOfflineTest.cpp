@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Resources.h"
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 
 using namespace vx;
 using namespace vx::room;

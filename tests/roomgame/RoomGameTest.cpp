@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Resources.h"
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 #include "net/NetworkMessageDispatcher.h"
 
 using namespace vx;

@@ -1,4 +1,4 @@
-#include "net/NetProbe.h"
+#include "support/NetProbe.h"
 
 namespace vx::test {
 VX_REGISTER(NetProbe)

@@ -1,5 +1,0 @@
-#include "net/NetProbe.h"
-
-namespace vx::test {
-VX_REGISTER(NetProbe)
-}
