@@ -39,6 +39,15 @@ namespace {
 constexpr int32_t kTickView = 1;  // a scene view: every peer may call on it
 constexpr int kRoomSize = 8;
 
+// False during the warm-up: latencies are recorded once the server has adapted to the load.
+std::atomic<bool> g_measuring{false};
+
+// What all clients have sent and received so far; the rates are differences of two of these.
+struct Totals {
+    uint64_t calls = 0, streams = 0, streamsIn = 0, callsIn = 0;
+    uint64_t bytesOut = 0, bytesIn = 0, packetsOut = 0, packetsIn = 0;
+};
+
 double NowMs() {
     static const Clock::time_point epoch = Clock::now();
     return std::chrono::duration<double, std::milli>(Clock::now() - epoch).count();
@@ -53,11 +62,28 @@ struct LoadClient : RoomClientListener {
     std::string failure;
     std::vector<std::pair<int32_t, int32_t>> order;  // (sender, seq) of via-server calls
     std::vector<double> rttMs;                       // own calls
-    uint64_t streamsIn = 0, streamsSent = 0, errors = 0;
-    std::atomic<uint64_t> callsSent{0};
-    double nextStream = 0, nextCall = 0;
+    uint64_t errors = 0;
+    // Counted by the client's thread, summed by the main thread for the rates.
+    std::atomic<uint64_t> streamsIn{0}, streamsSent{0}, callsSent{0};
+    double nextStream = 0;  // room time, seconds
+    uint64_t ticks = 0;     // stream ticks sent
     int32_t seq = 0;
     std::atomic<uint64_t> received{0};  // order.size(), readable from the main thread
+    Totals marks[2];                    // taken by the client's thread as measuring starts and ends
+
+    Totals Mark() const {
+        Totals t;
+        t.calls = callsSent.load(std::memory_order_relaxed);
+        t.streams = streamsSent.load(std::memory_order_relaxed);
+        t.streamsIn = streamsIn.load(std::memory_order_relaxed);
+        t.callsIn = received.load(std::memory_order_relaxed);
+        auto x = client.GetTransportStats();
+        t.bytesOut = x.bytesSent;
+        t.bytesIn = x.bytesReceived;
+        t.packetsOut = x.packetsSent;
+        t.packetsIn = x.packetsReceived;
+        return t;
+    }
 
     void OnConnected() override { connected = true; }
     void OnConnectFailed(const DisconnectInfo& i) override { failed = true; failure = i.message; }
@@ -66,7 +92,7 @@ struct LoadClient : RoomClientListener {
     void OnJoinRandomFailed(ErrorCode, const std::string& m) override { failed = true; failure = "join: " + m; }
     void OnCreateRoomFailed(ErrorCode, const std::string& m) override { failed = true; failure = "create: " + m; }
     void OnError(OpCode, ErrorCode, const std::string&) override { ++errors; }
-    void OnStream(const StreamInfo&) override { ++streamsIn; }
+    void OnStream(const StreamInfo&) override { streamsIn.fetch_add(1, std::memory_order_relaxed); }
     void OnRemoteCall(const RemoteCallInfo& c) override {
         if (c.method != "Tick" || c.args.size() != 2) return;
         const int32_t* s = c.args[0].Get<int32_t>();
@@ -74,7 +100,7 @@ struct LoadClient : RoomClientListener {
         if (s == nullptr || sent == nullptr) return;
         order.emplace_back(c.sender, *s);
         received.fetch_add(1, std::memory_order_relaxed);
-        if (c.sender == client.GetLocalActor()) rttMs.push_back(NowMs() - *sent);
+        if (c.sender == client.GetLocalActor() && g_measuring.load(std::memory_order_relaxed)) rttMs.push_back(NowMs() - *sent);
     }
 };
 
@@ -140,6 +166,7 @@ int main(int argc, char** argv) {
     uint32_t probeMs = 1;
     double frameMs = 1;
     double drainSeconds = 8;
+    double warmupSeconds = 2;
     app.add_option("--server", server, "HOST:PORT of a running server (default: start vexbrum-room as a child)");
     app.add_option("--clients", clients, "clients, in rooms of 8")->capture_default_str()->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "measured seconds")->capture_default_str()->check(CLI::Range(1.0, 3600.0));
@@ -151,6 +178,9 @@ int main(int argc, char** argv) {
                    "each client thread's frame: send what is due, then service every client once; 0 spins")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 50.0));
+    app.add_option("--warmup-seconds", warmupSeconds, "seconds of full traffic before the measured seconds start")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 600.0));
     app.add_option("--drain-seconds", drainSeconds, "after sending stops, wait until this long passes without a call arriving")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 600.0));
@@ -277,48 +307,34 @@ int main(int argc, char** argv) {
     std::printf("connected clients: %d of %d in %zu rooms (%d join failures)\n", connected, clients, rooms.size(), failedJoins);
 
     // ---- measurement ----
-    uint64_t bytesOut0 = 0, bytesIn0 = 0, packetsOut0 = 0, packetsIn0 = 0;
-    for (LoadClient* c : everyone) {
-        auto t = c->client.GetTransportStats();
-        bytesOut0 += t.bytesSent;
-        bytesIn0 += t.bytesReceived;
-        packetsOut0 += t.packetsSent;
-        packetsIn0 += t.packetsReceived;
-    }
     std::atomic<bool> sending{true}, running{true};
     std::vector<std::vector<double>> spreads(static_cast<size_t>(threads));
-    double cpu0 = serverPid > 0 ? ProcessCpuSeconds(serverPid) : 0;
-    auto wall0 = Clock::now();
+    std::vector<std::vector<double>> frameWork(static_cast<size_t>(threads));  // ms of work per frame
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             std::vector<Room*> mine;
             for (size_t r = static_cast<size_t>(t); r < rooms.size(); r += static_cast<size_t>(threads)) mine.push_back(&rooms[r]);
             double start = NowMs();
-            for (Room* r : mine) {
-                for (LoadClient* c : r->peers) {
-                    // Spread the clients over the interval so the load is even. A client's call
-                    // leaves on one of its stream ticks (every fourth), as a game's calls leave
-                    // on the frame that also sends its state.
-                    c->nextStream = start + (c->index * 7 % 50);
-                    c->nextCall = c->nextStream + 50.0 * (c->index % 4);
-                }
-            }
             double nextSpread = start + 100;
+            bool wasMeasuring = false;
             double nextFrame = start;
             while (running.load(std::memory_order_relaxed)) {
                 double now = NowMs();
                 bool send = sending.load(std::memory_order_relaxed);
                 for (Room* r : mine) {
                     for (LoadClient* c : r->peers) {
-                        if (send && c->car != 0 && now >= c->nextStream) {
-                            c->nextStream += 50;
+                        // Each client sends its state on the room's send grid, as the game's
+                        // network views do, and its call on every fourth of those ticks (as a
+                        // game's calls leave on the frame that also sends its state), the
+                        // clients of a room taking turns.
+                        double roomNow = c->client.GetRoomTime();
+                        if (send && c->car != 0 && c->client.HasRoomTime() && roomNow >= c->nextStream) {
+                            c->nextStream = c->client.NextSendTick(0.05, roomNow);
                             c->client.SendStream(c->car, {Value(Vec3{1, 0, 2}), Value(Quat{}), Value(Vec3{0, 0, 5})});
                             ++c->streamsSent;
-                        }
-                        if (send && now >= c->nextCall) {
-                            c->nextCall += 200;
-                            if (c->client.RemoteCall(kTickView, "Tick", RpcTarget::AllViaServer, {Value(c->seq), Value(NowMs())})) {
+                            if (c->ticks++ % 4 == static_cast<uint64_t>(c->index % 4) &&
+                                c->client.RemoteCall(kTickView, "Tick", RpcTarget::AllViaServer, {Value(c->seq), Value(NowMs())})) {
                                 ++c->seq;
                                 ++c->callsSent;
                             }
@@ -326,7 +342,14 @@ int main(int argc, char** argv) {
                         c->client.Service();
                     }
                 }
-                if (send && now >= nextSpread) {
+                const bool measuring = g_measuring.load(std::memory_order_relaxed);
+                if (measuring != wasMeasuring) {
+                    // Each thread marks its own clients: the client state is not shared.
+                    wasMeasuring = measuring;
+                    for (Room* r : mine)
+                        for (LoadClient* c : r->peers) c->marks[measuring ? 0 : 1] = c->Mark();
+                }
+                if (send && measuring && now >= nextSpread) {
                     nextSpread += 100;
                     for (Room* r : mine) {
                         double lo = 1e300, hi = -1e300;
@@ -339,6 +362,7 @@ int main(int argc, char** argv) {
                         spreads[static_cast<size_t>(t)].push_back(hi - lo);
                     }
                 }
+                if (send && measuring) frameWork[static_cast<size_t>(t)].push_back(NowMs() - now);
                 // A frame loop, not a spin: each client is serviced once per frame, so what
                 // arrived during a frame is read (and acknowledged) in one go.
                 nextFrame += frameMs;
@@ -352,8 +376,15 @@ int main(int argc, char** argv) {
             }
         });
     }
+    // The warm-up: every client sends from the first tick, so the load arrives all at once;
+    // the figures describe the server once it has settled to it, as under a load that grows.
+    std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
+    double cpu0 = serverPid > 0 ? ProcessCpuSeconds(serverPid) : 0;
+    auto wall0 = Clock::now();
+    g_measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     sending = false;
+    g_measuring = false;
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
     // Drain: wait until every call reached every peer of its room, or nothing moved for
@@ -385,23 +416,15 @@ int main(int argc, char** argv) {
     for (auto& w : workers) w.join();
 
     // ---- results ----
-    uint64_t callsSent = 0, streamsSent = 0, streamsIn = 0, callsIn = 0, bytesOut = 0, bytesIn = 0, errors = 0;
-    uint64_t packetsOut = 0, packetsIn = 0;
+    uint64_t errors = 0;
     std::vector<double> rtt, spread;
     for (LoadClient* c : everyone) {
-        callsSent += c->callsSent;
-        streamsSent += c->streamsSent;
-        streamsIn += c->streamsIn;
-        callsIn += c->order.size();
         errors += c->errors;
         rtt.insert(rtt.end(), c->rttMs.begin(), c->rttMs.end());
-        auto t = c->client.GetTransportStats();
-        bytesOut += t.bytesSent;
-        bytesIn += t.bytesReceived;
-        packetsOut += t.packetsSent;
-        packetsIn += t.packetsReceived;
     }
     for (auto& s : spreads) spread.insert(spread.end(), s.begin(), s.end());
+    std::vector<double> work;
+    for (auto& w : frameWork) work.insert(work.end(), w.begin(), w.end());
     // Every peer of a room must run the same calls in the same order. A peer that was dropped
     // stops early, so its sequence must be a prefix of the room's longest one; from each sender a
     // peer sees seq 0, 1, 2, ... without a gap. Calls lost between two peers that both stayed
@@ -455,19 +478,17 @@ int main(int argc, char** argv) {
             }
         }
     }
-    bytesOut -= bytesOut0;
-    bytesIn -= bytesIn0;
-    packetsOut -= packetsOut0;
-    packetsIn -= packetsIn0;
-    double sent = static_cast<double>(callsSent + streamsSent);
-    double received = static_cast<double>(callsIn + streamsIn);
+    auto rate = [&](uint64_t Totals::*field) {
+        uint64_t sum = 0;
+        for (LoadClient* c : everyone) sum += c->marks[1].*field - c->marks[0].*field;
+        return static_cast<double>(sum) / wall;
+    };
     std::printf("clients: %d  rooms: %zu  threads: %d  frame: %.1f ms  seconds: %.1f\n", connected, rooms.size(), threads, frameMs, wall);
-    std::printf("messages/s: sent %.0f (streams %.0f, via-server calls %.0f)  received %.0f\n", sent / wall,
-                static_cast<double>(streamsSent) / wall, static_cast<double>(callsSent) / wall, received / wall);
-    std::printf("bytes/s (client side, ENet payload): sent %.0f  received %.0f\n", static_cast<double>(bytesOut) / wall,
-                static_cast<double>(bytesIn) / wall);
-    std::printf("datagrams/s (client side): sent %.0f  received %.0f\n", static_cast<double>(packetsOut) / wall,
-                static_cast<double>(packetsIn) / wall);
+    std::printf("messages/s: sent %.0f (streams %.0f, via-server calls %.0f)  received %.0f\n",
+                rate(&Totals::streams) + rate(&Totals::calls), rate(&Totals::streams), rate(&Totals::calls),
+                rate(&Totals::streamsIn) + rate(&Totals::callsIn));
+    std::printf("bytes/s (client side, ENet payload): sent %.0f  received %.0f\n", rate(&Totals::bytesOut), rate(&Totals::bytesIn));
+    std::printf("datagrams/s (client side): sent %.0f  received %.0f\n", rate(&Totals::packetsOut), rate(&Totals::packetsIn));
     if (cpu >= 0) {
         std::printf("server CPU: %.1f%% of one core\n", 100.0 * cpu / wall);
     } else {
@@ -477,6 +498,10 @@ int main(int argc, char** argv) {
                 Percentile(rtt, 0.99), rtt.empty() ? 0 : *std::max_element(rtt.begin(), rtt.end()), rtt.size());
     std::printf("room clock spread across a room: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", Percentile(spread, 0.5),
                 Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+    // The tool's own lag: a client thread whose frames overrun adds their length to every
+    // round trip it measures.
+    std::printf("client thread frame work: p50 %.2f ms  p99 %.2f ms  max %.2f ms (frame %.1f ms)\n", Percentile(work, 0.5),
+                Percentile(work, 0.99), work.empty() ? 0 : *std::max_element(work.begin(), work.end()), frameMs);
     int dropped = 0;
     for (LoadClient* c : everyone) dropped += c->failed;
     std::printf("clients disconnected during the run: %d (in %d rooms; %llu calls to or from them cut off)\n", dropped,

@@ -509,8 +509,10 @@ int32_t NetworkSystem::ControllerOf(const NetworkView& view) const {
 }
 
 void NetworkSystem::SendStreams() {
-    if (offline_ || !running_ || !client_.IsInRoom()) return;
-    const double now = world_.unscaledTime;
+    // Streams leave on the room's send grid (RoomClient::NextSendTick), so they wait for the
+    // room clock, which the first ping after connecting sets, before a room can be joined.
+    if (offline_ || !running_ || !client_.IsInRoom() || !client_.HasRoomTime()) return;
+    const double now = client_.GetRoomTime();
     std::vector<NetworkView*> due;
     for (const auto& [id, v] : views_) {
         if (!v->gameObject().activeInHierarchy() || v->sendRate <= 0 || now < v->nextStreamAt_) continue;
@@ -520,8 +522,7 @@ void NetworkSystem::SendStreams() {
     std::sort(due.begin(), due.end(), [](const NetworkView* a, const NetworkView* b) { return a->viewId < b->viewId; });
     const MessageInfo info{GetLocalActor(), GetTime()};
     for (NetworkView* v : due) {
-        const double interval = 1.0 / v->sendRate;
-        v->nextStreamAt_ = (now - v->nextStreamAt_ > interval) ? now + interval : v->nextStreamAt_ + interval;
+        v->nextStreamAt_ = client_.NextSendTick(1.0 / v->sendRate, now);
         Array state;
         if (v->WriteStream(state, info)) client_.SendStream(v->viewId, state);
     }

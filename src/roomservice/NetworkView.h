@@ -25,7 +25,8 @@
 //
 // Streaming. Components that implement NetworkStreamObserver and are listed in `observed`
 // (by type name; empty: every observer on this object) are written by the view's controller
-// `sendRate` times per second of real time (in EndFrame, after the frame's updates), and read
+// `sendRate` times per second on the room's send grid of room-clock ticks (in EndFrame, after
+// the frame's updates; see RoomClient::NextSendTick), and read
 // on every other peer when the state arrives. A state of the wrong shape (count or types) is
 // logged and dropped before any component reads it.
 //
@@ -133,7 +134,7 @@ public:
     // Writes the observed state; false when nothing is observed.
     bool WriteStream(Array& out, const MessageInfo& info);
     engine::GameObject* InstantiationRoot() const { return root_.Get(); }
-    double nextStreamAt_ = 0;  // real time of the next stream send, seconds
+    double nextStreamAt_ = 0;  // room time of the next stream send, seconds
 
 private:
     struct Handler {

@@ -1,6 +1,7 @@
 #include "roomservice/RoomClient.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -576,6 +577,17 @@ double RoomClient::GetRoomTime() const {
     double t = (NowMs() + offsetMs_) / 1000.0;
     lastRoomTime_ = std::max(lastRoomTime_, t);
     return lastRoomTime_;
+}
+
+double RoomClient::NextSendTick(double interval, double after) const {
+    if (!inRoom_ || !(interval > 0)) return after + interval;
+    // FNV-1a of the room name: stable across clients and runs, and spread enough over rooms.
+    uint32_t h = 2166136261u;
+    for (unsigned char ch : roomName_) h = (h ^ ch) * 16777619u;
+    const double phase = static_cast<double>(h % 1024u) / 1024.0 * interval;
+    const double k = std::floor((after - phase) / interval) + 1;
+    const double tick = phase + k * interval;
+    return tick > after ? tick : tick + interval;  // rounding must not give the same tick twice
 }
 
 }  // namespace vx::room

@@ -132,6 +132,13 @@ public:
     // goes backwards. 0 before the first answer.
     double GetRoomTime() const;
     bool HasRoomTime() const { return !clockSamples_.empty(); }
+    // The first tick after room time `after` (seconds) on this room's send grid: the ticks
+    // `interval` apart on the room clock, offset by a phase taken from the room's name. Every
+    // client of a room that sends its periodic state on these ticks sends at the same moments,
+    // so the server gets a room's updates together and relays them in one datagram per peer
+    // rather than one per sender; the phase spreads different rooms over the interval.
+    // Outside a room, or with no positive interval, it is `after + interval`.
+    double NextSendTick(double interval, double after) const;
     double GetRoundTripMs() const { return bestRttMs_; }
 
     // Bytes and datagrams this client's ENet host has moved since Connect, and the state of

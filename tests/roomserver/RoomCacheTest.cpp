@@ -308,6 +308,15 @@ TEST(RoomClientClock, RoomTimeAgreesAcrossPeersAndIsMonotonic) {
         lastA = ta;
     }
     EXPECT_LT(worst, 0.005) << "room clocks differ by " << worst * 1000 << " ms";
+    // Both peers send on the same grid of room-clock ticks: the next tick is the same for
+    // both, lies within one interval, and the one after it is exactly one interval later.
+    for (double after : {a.client.GetRoomTime(), a.client.GetRoomTime() + 0.0123, 1e6 + 0.05}) {
+        const double ta = a.client.NextSendTick(0.05, after), tb = b.client.NextSendTick(0.05, after);
+        EXPECT_DOUBLE_EQ(ta, tb);
+        EXPECT_GT(ta, after);
+        EXPECT_LE(ta - after, 0.05 + 1e-9);
+        EXPECT_NEAR(a.client.NextSendTick(0.05, ta), ta + 0.05, 1e-9) << "a tick is never given twice";
+    }
     // The time stamp of a call matches the sender's clock.
     a.client.RemoteCall(kSceneView, "Stamp", RpcTarget::AllViaServer, {});
     double sent = a.client.GetRoomTime();

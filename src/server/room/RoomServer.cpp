@@ -60,6 +60,10 @@ bool RoomServer::Start() {
         EnetLibrary::Release();
         return false;
     }
+    // The busy loop sleeps between reads: room for a few milliseconds of datagrams (the
+    // kernel caps it at net.core.rmem_max / wmem_max).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     peerSlots_ = host_->peerCount;
     host_->peerCount = std::min(peerSlots_, kPeerSlotMargin);
     ENetAddress bound{};
@@ -114,10 +118,12 @@ void RoomServer::Service(uint32_t timeoutMs) {
     ENetEvent ev;
     // enet_host_service walks every peer slot for its I/O and reads at most 256 datagrams, so
     // it is called once per round and the events of a round are drained with
-    // enet_host_check_events, which does no I/O. While the server is lightly loaded the send
-    // interval is 0 and the batches leave as soon as the socket is empty. Under load they are
-    // held for up to the interval since the last send while the rounds go on reading, so that
-    // each peer gets few, full packets instead of one per message.
+    // enet_host_check_events, which does no I/O. While the server is lightly loaded the holds
+    // are 0 and each batch leaves as soon as the socket is empty. Under load a peer's batch
+    // waits for its hold from its first message (see FlushDue) while the rounds go on reading,
+    // so that each peer gets few, full packets instead of one per message; between rounds the
+    // thread sleeps a slice of the hold instead of waking for every datagram, since every
+    // round costs a walk over all peers.
     int r = 0;
     for (int round = 0; round < 1000; ++round) {
         uint32_t datagramsBefore = host_->totalReceivedPackets;
@@ -127,22 +133,28 @@ void RoomServer::Service(uint32_t timeoutMs) {
             r = enet_host_check_events(host_, &ev);
         }
         if (r < 0) break;
-        bool idle = host_->totalReceivedPackets == datagramsBefore;
+        const uint32_t read = host_->totalReceivedPackets - datagramsBefore;
+        // A full read means datagrams are queuing in the socket: the server is behind now, and
+        // waiting for the next CPU-share sample (AdaptSendInterval) would let the queue grow
+        // for a few hundred milliseconds when load arrives all at once.
+        if (read >= kEnetReadsPerService && load_ < 1) SetLoad(1);
+        uint64_t now = NowUs();
+        uint64_t next = FlushDue(now);
         if (flushQueue_.empty()) {
-            if (idle) break;
+            if (read == 0) break;
             continue;
         }
-        uint64_t now = NowUs();
-        uint64_t due = lastFlushUs_ + sendIntervalUs_;
-        if (now >= due) break;
-        if (idle) WaitReadable(due - now);
+        // Idle, or busy with the socket read empty (ENet reads at most kEnetReadsPerService
+        // datagrams per call): sleep until the next batch is due, or a slice of the hold.
+        const bool busy = sendIntervalUs_ > 0;
+        if (read == 0 || (busy && read < kEnetReadsPerService)) {
+            enet_host_flush(host_);  // what FlushDue just queued leaves before the sleep
+            uint64_t slice = std::max<uint64_t>(sendIntervalUs_ / 4, 100);
+            if (next > now) WaitReadable(std::min(next - now, slice), !busy);
+        }
     }
     if (r < 0) spdlog::warn("room server: ENet service error");
-    if (!flushQueue_.empty()) {
-        lastFlushUs_ = NowUs();
-        FlushAll();
-        enet_host_flush(host_);
-    }
+    enet_host_flush(host_);
     graveyard_.clear();
     double now = NowSeconds();
     if (now - lastHousekeeping_ >= 0.1) {
@@ -152,10 +164,10 @@ void RoomServer::Service(uint32_t timeoutMs) {
     }
 }
 
-void RoomServer::WaitReadable(uint64_t us) {
+void RoomServer::WaitReadable(uint64_t us, bool wakeOnDatagram) {
     pollfd fd{host_->socket, POLLIN, 0};
     timespec t{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
-    ppoll(&fd, 1, &t, nullptr);
+    ppoll(wakeOnDatagram ? &fd : nullptr, wakeOnDatagram ? 1 : 0, &t, nullptr);
 }
 
 void RoomServer::AdaptSendInterval(double wallSeconds) {
@@ -170,7 +182,11 @@ void RoomServer::AdaptSendInterval(double wallSeconds) {
     lastCpuSeconds_ = cpu;
     double load = std::clamp((share - kIdleShare) / (kBusyShare - kIdleShare), 0.0, 1.0);
     // Moving towards the target smooths the feedback: batching lowers the share it is set from.
-    load_ = 0.5 * load_ + 0.5 * load;
+    SetLoad(0.5 * load_ + 0.5 * load);
+}
+
+void RoomServer::SetLoad(double load) {
+    load_ = load;
     auto hold = [&](double ms) {
         double us = load_ * ms * 1000.0;
         return static_cast<uint64_t>(us < 50 ? 0 : us);
@@ -236,7 +252,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
     MessageBatch& batch = channel == kChannelReliable ? to.reliable : to.unreliable;
     uint32_t limit = channel == kChannelReliable ? config_.maxReliablePacketBytes : config_.maxUnreliablePacketBytes;
     if (!batch.Empty() && batch.Bytes() + frame.size() > limit) FlushPeer(to);
-    if (batch.Empty() && channel != kChannelReliable) to.unreliableSinceUs = NowUs();
+    if (batch.Empty()) (channel == kChannelReliable ? to.reliableSinceUs : to.unreliableSinceUs) = NowUs();
     batch.AddFrame(frame.data(), frame.size());
     ++totals_.messagesOut;
     if (!to.queuedForFlush) {
@@ -245,7 +261,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
     }
 }
 
-void RoomServer::FlushPeer(ServerPeer& peer, bool withUnreliable) {
+void RoomServer::FlushPeer(ServerPeer& peer) {
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
         const std::vector<uint8_t>& bytes = batch.Data();
@@ -256,30 +272,35 @@ void RoomServer::FlushPeer(ServerPeer& peer, bool withUnreliable) {
         if (enet_peer_send(peer.enet, channel, packet) != 0) enet_packet_destroy(packet);
     };
     send(peer.reliable, kChannelReliable, ENET_PACKET_FLAG_RELIABLE);
-    if (withUnreliable) send(peer.unreliable, kChannelUnreliable, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    send(peer.unreliable, kChannelUnreliable, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
 }
 
-void RoomServer::FlushAll() {
-    // Reliable batches leave now. Under load an unreliable batch (state streams, which the
-    // receivers interpolate) may wait for up to streamHoldUs_, unless it can ride in the same
-    // datagram as a reliable one.
-    const uint64_t now = NowUs();
-    const uint64_t unreliableHoldUs = streamHoldUs_;
+uint64_t RoomServer::FlushDue(uint64_t now) {
+    // A peer's reliable batch waits up to sendIntervalUs_ from its first message; a batch of
+    // state streams alone (which receivers interpolate) up to streamHoldUs_, unless it can
+    // ride in the same datagram as a reliable one. Clients that send on the room's send grid
+    // reach the server together, so one hold gathers a whole room's tick.
+    uint64_t next = UINT64_MAX;
     size_t kept = 0;
     for (ServerPeer* p : flushQueue_) {
-        if (p->closing) {
+        const bool reliable = !p->reliable.Empty(), unreliable = !p->unreliable.Empty();
+        if (p->closing || (!reliable && !unreliable)) {
             p->queuedForFlush = false;
             continue;
         }
-        bool withUnreliable = !p->reliable.Empty() || now - p->unreliableSinceUs >= unreliableHoldUs;
-        FlushPeer(*p, withUnreliable);
-        if (p->unreliable.Empty()) {
+        uint64_t due = UINT64_MAX;
+        if (reliable) due = p->reliableSinceUs + sendIntervalUs_;
+        if (unreliable) due = std::min(due, p->unreliableSinceUs + streamHoldUs_);
+        if (due <= now) {
+            FlushPeer(*p);
             p->queuedForFlush = false;
-        } else {
-            flushQueue_[kept++] = p;
+            continue;
         }
+        next = std::min(next, due);
+        flushQueue_[kept++] = p;
     }
     flushQueue_.resize(kept);
+    return next;
 }
 
 void RoomServer::HandleEvent(ENetEvent& ev) {

@@ -67,8 +67,10 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) override;
-    void FlushPeer(ServerPeer& peer, bool withUnreliable = true);
-    void FlushAll();
+    void FlushPeer(ServerPeer& peer);
+    // Hands ENet the batches of the queued peers whose hold is over; returns the server time
+    // the next one is due (UINT64_MAX with none left).
+    uint64_t FlushDue(uint64_t nowUs);
     void HandleEvent(_ENetEvent& ev);
     void HandleConnect(_ENetEvent& ev);
     void HandlePacket(ServerPeer& peer, uint8_t channel, const uint8_t* data, size_t size);
@@ -84,11 +86,13 @@ private:
     void Drop(ServerPeer& peer, ErrorCode code, const std::string& why);
     void Forget(ServerPeer& peer);
     void Housekeeping();
-    // Sleeps until a datagram arrives or `us` microseconds have passed.
-    void WaitReadable(uint64_t us);
+    // Sleeps for `us` microseconds, or until a datagram arrives when `wakeOnDatagram`.
+    void WaitReadable(uint64_t us, bool wakeOnDatagram);
     // Sets sendIntervalUs_ and streamHoldUs_ from the CPU share of the servicing thread over
     // the last `wallSeconds`.
     void AdaptSendInterval(double wallSeconds);
+    // Sets load_ (0..1) and the holds that follow from it.
+    void SetLoad(double load);
     // Sets the range of peer slots ENet walks: wide enough for `slotInUse` (a peer that just
     // connected) or, with SIZE_MAX, fitted to the slots in use.
     void FitPeerRange(size_t slotInUse);
@@ -98,10 +102,11 @@ private:
 
     RoomServerConfig config_;
     static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
+    static constexpr uint32_t kEnetReadsPerService = 256;  // datagrams one enet_host_service reads at most
+    static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
     _ENetHost* host_ = nullptr;
     size_t peerSlots_ = 0;  // slots ENet allocated; host_->peerCount is the walked part
-    uint64_t lastFlushUs_ = 0;
     double load_ = 0;              // 0 while lightly loaded, 1 when busy; smoothed
     uint64_t sendIntervalUs_ = 0;  // how long batches may wait; 0 while lightly loaded
     uint64_t streamHoldUs_ = 0;    // how long a stream-only batch may wait

@@ -33,7 +33,8 @@ struct ServerPeer {
     MessageBatch reliable;
     MessageBatch unreliable;
     bool queuedForFlush = false;
-    uint64_t unreliableSinceUs = 0;  // server time the unreliable batch got its first frame
+    uint64_t reliableSinceUs = 0;    // server time each batch got its first frame
+    uint64_t unreliableSinceUs = 0;
 
     TokenBucket messageBudget;
     TokenBucket byteBudget;
