@@ -127,6 +127,26 @@ uint16_t FreeUdpPort() {
     return ntohs(a.sin_port);
 }
 
+// UDP datagrams this machine dropped for full receive buffers since boot (-1: unknown). On
+// loopback each one is a reliable message ENet must resend after a timeout.
+long long UdpReceiveBufferDrops() {
+    std::ifstream f("/proc/net/snmp");
+    std::string line, header;
+    while (std::getline(f, line)) {
+        if (line.rfind("Udp: ", 0) != 0) continue;
+        if (header.empty()) {
+            header = line;
+            continue;
+        }
+        std::istringstream names(header), values(line);
+        std::string name, value;
+        while (names >> name && values >> value) {
+            if (name == "RcvbufErrors") return std::stoll(value);
+        }
+    }
+    return -1;
+}
+
 double ProcessCpuSeconds(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -163,7 +183,6 @@ int main(int argc, char** argv) {
     int threads = 0;
     int pinServer = -1;
     int serverPid = 0;
-    uint32_t probeMs = 1;
     double frameMs = 1;
     double drainSeconds = 8;
     double warmupSeconds = 2;
@@ -173,7 +192,6 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "client threads (default: cores - 2, at most 12)")->check(CLI::Range(0, 64));
     app.add_option("--pin-server", pinServer, "pin the child server to this CPU")->check(CLI::Range(-1, 1023));
     app.add_option("--server-pid", serverPid, "pid of an external server, for its CPU share");
-    app.add_option("--clock-probe-ms", probeMs, "client wait for a clock ping's answer")->capture_default_str();
     app.add_option("--frame-ms", frameMs,
                    "each client thread's frame: send what is due, then service every client once; 0 spins")
         ->capture_default_str()
@@ -256,7 +274,6 @@ int main(int argc, char** argv) {
     settings.host = host;
     settings.port = port;
     settings.gameVersion = "room_load";
-    settings.clockProbeWaitMs = probeMs;
     std::vector<LoadClient*> everyone;
     double lastKeepAlive = NowMs();
     int failedJoins = 0;
@@ -380,6 +397,7 @@ int main(int argc, char** argv) {
     // the figures describe the server once it has settled to it, as under a load that grows.
     std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
     double cpu0 = serverPid > 0 ? ProcessCpuSeconds(serverPid) : 0;
+    const long long drops0 = UdpReceiveBufferDrops();
     auto wall0 = Clock::now();
     g_measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -387,6 +405,7 @@ int main(int argc, char** argv) {
     g_measuring = false;
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
+    const long long drops = drops0 < 0 ? -1 : UdpReceiveBufferDrops() - drops0;
     // Drain: wait until every call reached every peer of its room, or nothing moved for
     // --drain-seconds (an overloaded link resends with a backoff of seconds; a shorter wait
     // counts those as lost).
@@ -498,6 +517,7 @@ int main(int argc, char** argv) {
                 Percentile(rtt, 0.99), rtt.empty() ? 0 : *std::max_element(rtt.begin(), rtt.end()), rtt.size());
     std::printf("room clock spread across a room: p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", Percentile(spread, 0.5),
                 Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+    std::printf("UDP datagrams dropped for full receive buffers (whole machine): %lld during the measurement\n", drops);
     // The tool's own lag: a client thread whose frames overrun adds their length to every
     // round trip it measures.
     std::printf("client thread frame work: p50 %.2f ms  p99 %.2f ms  max %.2f ms (frame %.1f ms)\n", Percentile(work, 0.5),

@@ -29,7 +29,7 @@ namespace vx::room {
 class WireWriter;
 class WireReader;
 
-constexpr uint16_t kProtocolVersion = 1;
+constexpr uint16_t kProtocolVersion = 2;
 constexpr uint8_t kChannelReliable = 0;
 constexpr uint8_t kChannelUnreliable = 1;
 constexpr uint8_t kChannelCount = 2;

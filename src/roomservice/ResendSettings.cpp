@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <enet/enet.h>
+
 namespace vx::room {
 
 EnetTimeouts DeriveEnetTimeouts(const ResendSettings& s) {
@@ -20,6 +22,11 @@ EnetTimeouts DeriveEnetTimeouts(const ResendSettings& s) {
     t.timeoutMinimumMs = static_cast<uint32_t>(std::min<uint64_t>(budget * lo, UINT32_MAX));
     t.timeoutMaximumMs = static_cast<uint32_t>(std::min<uint64_t>(budget * hi, UINT32_MAX));
     return t;
+}
+
+void KeepResendFloor(ENetPeer* peer, const ResendSettings& s) {
+    const uint32_t floor = s.minResendIntervalMs / 4;
+    if (peer != nullptr && peer->roundTripTimeVariance < floor) peer->roundTripTimeVariance = floor;
 }
 
 }  // namespace vx::room

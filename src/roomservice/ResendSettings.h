@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+struct _ENetPeer;
+
 namespace vx::room {
 
 struct ResendSettings {
@@ -32,5 +34,14 @@ struct EnetTimeouts {
 };
 
 EnetTimeouts DeriveEnetTimeouts(const ResendSettings& s);
+
+// ENet resends a reliable command after its round trip plus four times the variance, which on
+// a fast link is a few milliseconds: a peer that stalls that long (a busy server, a long frame)
+// then gets everything in flight resent at once, and the resends load it further. This keeps
+// the variance at least minResendIntervalMs / 4, so the first resend waits at least the
+// model's fastest interval. Call it before handing ENet new reliable data for the peer: ENet
+// fixes a command's timer when it first sends it, and every acknowledgement decays the
+// variance again.
+void KeepResendFloor(_ENetPeer* peer, const ResendSettings& s);
 
 }  // namespace vx::room

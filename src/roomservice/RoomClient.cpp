@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "roomservice/ClockProbe.h"
 #include "roomservice/EnetLibrary.h"
 #include "roomservice/FrameReader.h"
 
@@ -27,7 +29,36 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 double Seconds(uint64_t serverUs) { return static_cast<double>(serverUs) / 1e6; }
 
+// The client whose host is being serviced on this thread, for the intercept hook, which ENet
+// calls without a user pointer.
+thread_local RoomClient* tPumping = nullptr;
+
 }  // namespace
+
+int RoomClient::InterceptDatagram(_ENetHost* host, _ENetEvent*) {
+    RoomClient* self = tPumping;
+    ClockProbe probe;
+    if (self == nullptr || self->host_ != host || !ClockProbe::Decode(host->receivedData, host->receivedDataLength, probe))
+        return 0;  // ENet's own, or junk that ENet drops
+    if (probe.reply && self->peer_ != nullptr && host->receivedAddress.host == self->peer_->address.host &&
+        host->receivedAddress.port == self->peer_->address.port) {
+        const auto arrived = LastArrival(host->socket, std::chrono::steady_clock::now());
+        self->AddClockSample(probe, std::chrono::duration<double, std::milli>(arrived - self->epoch_).count());
+    }
+    return 1;
+}
+
+void RoomClient::AddClockSample(const ClockProbe& probe, double arrivedMs) {
+    const double rtt = arrivedMs - probe.clientSendMs;
+    if (rtt < 0 || rtt >= 60000) return;  // not an answer to one of ours
+    if (clockSamples_.size() >= kClockWindow) clockSamples_.erase(clockSamples_.begin());
+    clockSamples_.push_back({rtt, static_cast<double>(probe.serverArrivalUs) / 1000.0 + rtt / 2 - arrivedMs});
+    // The sample with the shortest round trip has the least uncertain offset.
+    auto best = std::min_element(clockSamples_.begin(), clockSamples_.end(),
+                                 [](const ClockSample& a, const ClockSample& b) { return a.rttMs < b.rttMs; });
+    offsetMs_ = best->offsetMs;
+    bestRttMs_ = best->rttMs;
+}
 
 RoomClient::RoomClient() : epoch_(std::chrono::steady_clock::now()) {}
 
@@ -65,6 +96,8 @@ bool RoomClient::Connect(const RoomClientSettings& settings) {
         EnetLibrary::Release();
         return false;
     }
+    host_->intercept = &RoomClient::InterceptDatagram;
+    EnableArrivalStamps(host_->socket);
     peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
     if (peer_ == nullptr) {
         spdlog::error("room client: no ENet peer available");
@@ -121,7 +154,7 @@ void RoomClient::Fail(DisconnectCause cause, ErrorCode code, std::string message
 
 void RoomClient::Service() {
     if (host_ != nullptr) {
-        Pump(0, nullptr);
+        Pump();
         if (state_ == State::Connecting && NowMs() - connectStartedMs_ > settings_.connectTimeoutSeconds * 1000) {
             Fail(DisconnectCause::ConnectFailed, ErrorCode::None,
                  fmt::format("no answer from {}:{} in {} s", settings_.host, settings_.port, settings_.connectTimeoutSeconds));
@@ -142,32 +175,29 @@ void RoomClient::Service() {
         // A burst at first so the clock is usable early, then one per interval.
         ++pingsSent_;
         nextPingMs_ = NowMs() + (pingsSent_ < 5 ? 50.0 : settings_.pingIntervalSeconds * 1000);
-        unreliable_.Add(PingMsg{NowMs()});
-        Flush();
-        if (settings_.clockProbeWaitMs > 0) {
-            double until = NowMs() + settings_.clockProbeWaitMs;
-            bool gotPong = false;
-            while (!gotPong && host_ != nullptr) {
-                double left = until - NowMs();
-                if (left <= 0) break;
-                Pump(static_cast<uint32_t>(std::max(1.0, left)), &gotPong);
-            }
-        }
+        ClockProbe probe;
+        probe.clientSendMs = NowMs();
+        uint8_t bytes[ClockProbe::kSize];
+        probe.Encode(bytes);
+        ENetBuffer buffer{bytes, sizeof bytes};  // on Unix ENet lays it out as an iovec
+        enet_socket_send(host_->socket, &peer_->address, &buffer, 1);
     }
     Flush();
 }
 
-void RoomClient::Pump(uint32_t timeoutMs, bool* gotPong) {
+void RoomClient::Pump() {
     ENetEvent ev;
-    int r = enet_host_service(host_, &ev, timeoutMs);
+    RoomClient* outer = std::exchange(tPumping, this);
+    int r = enet_host_service(host_, &ev, 0);
     while (r > 0 && host_ != nullptr) {
-        HandleEvent(ev, gotPong);
-        if (host_ == nullptr || (gotPong != nullptr && *gotPong)) return;
+        HandleEvent(ev);
+        if (host_ == nullptr) break;
         r = enet_host_service(host_, &ev, 0);
     }
+    tPumping = outer;
 }
 
-void RoomClient::HandleEvent(ENetEvent& ev, bool* gotPong) {
+void RoomClient::HandleEvent(ENetEvent& ev) {
     switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT: {
             transportUp_ = true;
@@ -181,7 +211,7 @@ void RoomClient::HandleEvent(ENetEvent& ev, bool* gotPong) {
             break;
         }
         case ENET_EVENT_TYPE_RECEIVE:
-            HandlePacket(ev.packet->data, ev.packet->dataLength, gotPong);
+            HandlePacket(ev.packet->data, ev.packet->dataLength);
             enet_packet_destroy(ev.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT: {
@@ -200,7 +230,7 @@ void RoomClient::HandleEvent(ENetEvent& ev, bool* gotPong) {
     }
 }
 
-void RoomClient::HandlePacket(const uint8_t* data, size_t size, bool* gotPong) {
+void RoomClient::HandlePacket(const uint8_t* data, size_t size) {
     FrameReader frames(data, size, settings_.limits.maxMessageBytes);
     Frame f;
     std::string error;
@@ -234,20 +264,9 @@ void RoomClient::HandlePacket(const uint8_t* data, size_t size, bool* gotPong) {
             case OpCode::Pong: {
                 PongMsg m;
                 ok = DecodeFrame(f, m, settings_.limits, error);
-                if (ok) {
-                    double now = NowMs();
-                    double rtt = now - m.clientTimeMs;
-                    if (rtt >= 0 && rtt < 60000) {
-                        if (clockSamples_.size() >= kClockWindow) clockSamples_.erase(clockSamples_.begin());
-                        clockSamples_.push_back({rtt, static_cast<double>(m.serverTimeUs) / 1000.0 + rtt / 2 - now});
-                        // The sample with the shortest round trip has the least uncertain offset.
-                        auto best = std::min_element(clockSamples_.begin(), clockSamples_.end(),
-                                                     [](const ClockSample& a, const ClockSample& b) { return a.rttMs < b.rttMs; });
-                        offsetMs_ = best->offsetMs;
-                        bestRttMs_ = best->rttMs;
-                    }
-                    if (gotPong != nullptr) *gotPong = true;
-                }
+                // Answers to the ENet ping, which servers keep for tools; the clock itself uses
+                // ClockProbe datagrams.
+                if (ok) AddClockSample(ClockProbe{true, m.clientTimeMs, m.serverTimeUs}, NowMs());
                 break;
             }
             case OpCode::JoinedRoom: ok = queue(JoinedRoomMsg{}); break;
@@ -280,6 +299,7 @@ void RoomClient::HandlePacket(const uint8_t* data, size_t size, bool* gotPong) {
 
 void RoomClient::Flush() {
     if (peer_ == nullptr || !transportUp_) return;
+    if (!reliable_.Empty()) KeepResendFloor(peer_, settings_.resend);
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
         std::vector<uint8_t> bytes = batch.Take();

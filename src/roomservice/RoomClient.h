@@ -34,6 +34,8 @@ struct _ENetEvent;
 
 namespace vx::room {
 
+struct ClockProbe;
+
 struct RoomClientSettings {
     std::string host = "127.0.0.1";
     uint16_t port = 5055;
@@ -43,10 +45,7 @@ struct RoomClientSettings {
     ResendSettings resend;
     CodecLimits limits{16, 16 * 1024, 4096, 128 * 1024};  // the server's frames carry a little more
     double connectTimeoutSeconds = 5;
-    double pingIntervalSeconds = 1;
-    // After sending a clock ping, Service waits up to this long for the answer, so that the
-    // round trip is not inflated by the caller's frame time. 0 turns the wait off.
-    uint32_t clockProbeWaitMs = 2;
+    double pingIntervalSeconds = 1;  // between clock probes, after a first burst
 };
 
 struct RoomOptions {
@@ -128,8 +127,9 @@ public:
     // Unreliable state of a view this peer controls; false otherwise.
     bool SendStream(int32_t viewId, const Array& data);
 
-    // The room clock in seconds: the server's clock estimated from ping round trips; never
-    // goes backwards. 0 before the first answer.
+    // The room clock in seconds: the server's clock estimated from clock probes (see
+    // ClockProbe.h), taking the one of the last few with the shortest round trip; never goes
+    // backwards. 0 before the first answer.
     double GetRoomTime() const;
     bool HasRoomTime() const { return !clockSamples_.empty(); }
     // The first tick after room time `after` (seconds) on this room's send grid: the ticks
@@ -180,9 +180,12 @@ private:
     };
 
     double NowMs() const;
-    void Pump(uint32_t timeoutMs, bool* gotPong);
-    void HandleEvent(_ENetEvent& ev, bool* gotPong);
-    void HandlePacket(const uint8_t* data, size_t size, bool* gotPong);
+    void Pump();
+    void HandleEvent(_ENetEvent& ev);
+    void HandlePacket(const uint8_t* data, size_t size);
+    // ENet's hook for datagrams that are not its own: takes the clock probe's answers.
+    static int InterceptDatagram(_ENetHost* host, _ENetEvent* event);
+    void AddClockSample(const ClockProbe& probe, double arrivedMs);
     void Deliver(Incoming& item);
     void Flush();
     void CloseTransport();

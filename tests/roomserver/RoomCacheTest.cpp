@@ -307,7 +307,8 @@ TEST(RoomClientClock, RoomTimeAgreesAcrossPeersAndIsMonotonic) {
         EXPECT_GE(ta, lastA);
         lastA = ta;
     }
-    EXPECT_LT(worst, 0.005) << "room clocks differ by " << worst * 1000 << " ms";
+    // Both ends take the kernel's arrival stamps, so a busy test machine does not widen this.
+    EXPECT_LT(worst, 0.002) << "room clocks differ by " << worst * 1000 << " ms";
     // Both peers send on the same grid of room-clock ticks: the next tick is the same for
     // both, lies within one interval, and the one after it is exactly one interval later.
     for (double after : {a.client.GetRoomTime(), a.client.GetRoomTime() + 0.0123, 1e6 + 0.05}) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "RoomTestSupport.h"
+#include "roomservice/ClockProbe.h"
 
 using namespace vx::room;
 using namespace vx::room::test;
@@ -168,6 +169,27 @@ TEST(RoomServerSecurity, GarbageFromOnePeerLeavesTheRoomServing) {
     a.client.RemoteCall(7, "StillHere", RpcTarget::AllViaServer, {Value(int32_t{1})});
     ASSERT_TRUE(f.PumpUntil([&] { return !b.events.Lines("rpc StillHere").empty() && !a.events.Lines("rpc StillHere").empty(); }));
     EXPECT_TRUE(f.PumpUntil([&] { return f.Server().GetStats().peersDropped == garbage.size(); }));
+}
+
+TEST(RoomServerSecurity, ClockProbesAreAnsweredOnlyForPeersPastTheHandshake) {
+    RoomServerFixture f;
+    TestClient& a = f.InRoom("A", true);
+    // The client's own probes are answered: it has a room clock.
+    ASSERT_TRUE(f.PumpUntil([&] { return a.client.HasRoomTime(); }));
+    // The same datagram from an address that never connected gets nothing back.
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(f.Port());
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    uint8_t probe[ClockProbe::kSize];
+    ClockProbe{false, 1.0, 0}.Encode(probe);
+    for (int i = 0; i < 5; ++i) sendto(s, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    f.PumpFor(0.2);
+    uint8_t answer[64];
+    EXPECT_LT(recv(s, answer, sizeof answer, MSG_DONTWAIT), 0) << "the server answered a stranger";
+    close(s);
+    EXPECT_EQ(f.Server().GetStats().peersDropped, 0u);
 }
 
 TEST(RoomServerSecurity, AFloodingPeerIsDisconnected) {

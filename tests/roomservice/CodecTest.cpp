@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "roomservice/ClockProbe.h"
 #include "roomservice/FrameReader.h"
 #include "roomservice/MessageBatch.h"
 #include "roomservice/Protocol.h"
@@ -290,4 +291,33 @@ TEST(RoomServiceCodec, TimeoutsFollowTheResendSettings) {
     EnetTimeouts n = DeriveEnetTimeouts(noQuick);
     EXPECT_EQ(n.timeoutMinimumMs, 31u * 200);
     EXPECT_EQ(n.timeoutLimit, 16u);
+}
+
+TEST(RoomServiceCodec, ClockProbesRoundTripAndAnythingElseIsNotOne) {
+    ClockProbe reply{true, 1234.5678, 987654321012ull};
+    uint8_t bytes[ClockProbe::kSize];
+    reply.Encode(bytes);
+    ClockProbe back;
+    ASSERT_TRUE(ClockProbe::Decode(bytes, sizeof bytes, back));
+    EXPECT_TRUE(back.reply);
+    EXPECT_EQ(back.clientSendMs, reply.clientSendMs);
+    EXPECT_EQ(back.serverArrivalUs, reply.serverArrivalUs);
+
+    struct Case {
+        const char* what;
+        size_t index;  // byte to change, or kSize for "one byte short"
+        uint8_t value;
+    };
+    for (const Case& c : {Case{"one byte short", ClockProbe::kSize, 0}, Case{"magic", 2, 'V'},
+                          Case{"ENet-looking header", 0, 0x00}, Case{"unknown kind", 7, 'x'}}) {
+        uint8_t copy[ClockProbe::kSize];
+        std::copy(std::begin(bytes), std::end(bytes), copy);
+        size_t size = sizeof copy;
+        if (c.index == ClockProbe::kSize) {
+            --size;
+        } else {
+            copy[c.index] = c.value;
+        }
+        EXPECT_FALSE(ClockProbe::Decode(copy, size, back)) << c.what;
+    }
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "roomservice/ClockProbe.h"
 #include "roomservice/EnetLibrary.h"
 #include "roomservice/FrameReader.h"
 
@@ -22,6 +23,12 @@ std::string AddressText(const ENetAddress& a) {
     if (enet_address_get_host_ip(&a, ip, sizeof ip) != 0) std::strcpy(ip, "?");
     return fmt::format("{}:{}", ip, a.port);
 }
+
+uint64_t AddressKey(const ENetAddress& a) { return (static_cast<uint64_t>(a.host) << 16) | a.port; }
+
+// The server whose host is being serviced on this thread, for the intercept hook, which ENet
+// calls without a user pointer.
+thread_local RoomServer* tServicing = nullptr;
 
 std::string Clip(std::string s) {
     if (s.size() > kMaxMessageTextBytes) s.resize(kMaxMessageTextBytes);
@@ -64,12 +71,18 @@ bool RoomServer::Start() {
     // kernel caps it at net.core.rmem_max / wmem_max).
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    host_->intercept = &RoomServer::InterceptDatagram;
+    EnableArrivalStamps(host_->socket);
     peerSlots_ = host_->peerCount;
     host_->peerCount = std::min(peerSlots_, kPeerSlotMargin);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
     start_ = Clock::now();
+    // Start as if busy: a server that opens its port to a crowd (a restart, or a load test)
+    // would otherwise answer the first wave one message per datagram. The CPU-share samples
+    // bring the holds down within a few hundred milliseconds when the load is light.
+    SetLoad(1);
     lastHousekeeping_ = 0;
     lastStatsAt_ = 0;
     spdlog::info("room server listening on UDP {}:{} (protocol {}, up to {} peers)", config_.bindAddress, port_,
@@ -125,6 +138,7 @@ void RoomServer::Service(uint32_t timeoutMs) {
     // thread sleeps a slice of the hold instead of waking for every datagram, since every
     // round costs a walk over all peers.
     int r = 0;
+    RoomServer* outer = std::exchange(tServicing, this);
     for (int round = 0; round < 1000; ++round) {
         uint32_t datagramsBefore = host_->totalReceivedPackets;
         r = enet_host_service(host_, &ev, round == 0 && flushQueue_.empty() ? timeoutMs : 0);
@@ -132,6 +146,11 @@ void RoomServer::Service(uint32_t timeoutMs) {
             HandleEvent(ev);
             r = enet_host_check_events(host_, &ev);
         }
+        // After a peer connects or leaves, ENet's next bandwidth pass sends a reliable
+        // bandwidth-limit command to every peer, which with no limits on this host says
+        // "unlimited" again: thousands of datagrams and acknowledgements in one go, once a
+        // second while players come and go. Nothing is limited here, so the pass is skipped.
+        if (host_->incomingBandwidth == 0 && host_->outgoingBandwidth == 0) host_->recalculateBandwidthLimits = 0;
         if (r < 0) break;
         const uint32_t read = host_->totalReceivedPackets - datagramsBefore;
         // A full read means datagrams are queuing in the socket: the server is behind now, and
@@ -153,6 +172,7 @@ void RoomServer::Service(uint32_t timeoutMs) {
             if (next > now) WaitReadable(std::min(next - now, slice), !busy);
         }
     }
+    tServicing = outer;
     if (r < 0) spdlog::warn("room server: ENet service error");
     enet_host_flush(host_);
     graveyard_.clear();
@@ -262,6 +282,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
 }
 
 void RoomServer::FlushPeer(ServerPeer& peer) {
+    if (peer.enet != nullptr && (!peer.reliable.Empty())) KeepResendFloor(peer.enet, config_.resend);
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
         const std::vector<uint8_t>& bytes = batch.Data();
@@ -324,11 +345,31 @@ void RoomServer::HandleEvent(ENetEvent& ev) {
     }
 }
 
+int RoomServer::InterceptDatagram(_ENetHost* host, _ENetEvent*) {
+    RoomServer* self = tServicing;
+    ClockProbe probe;
+    if (self == nullptr || self->host_ != host || !ClockProbe::Decode(host->receivedData, host->receivedDataLength, probe))
+        return 0;  // ENet's own, or junk that ENet drops
+    // Only peers past the handshake are answered: the port does not reflect datagrams to
+    // addresses that never connected. The answer is no larger than the question.
+    if (probe.reply || !self->probeAddresses_.contains(AddressKey(host->receivedAddress))) return 1;
+    const auto arrived = LastArrival(host->socket, Clock::now());
+    probe.reply = true;
+    probe.serverArrivalUs = static_cast<uint64_t>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(arrived - self->start_).count()));
+    uint8_t bytes[ClockProbe::kSize];
+    probe.Encode(bytes);
+    ENetBuffer buffer{bytes, sizeof bytes};  // on Unix ENet lays it out as an iovec
+    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    return 1;
+}
+
 void RoomServer::HandleConnect(ENetEvent& ev) {
     auto sp = std::make_unique<ServerPeer>();
     sp->enet = ev.peer;
     sp->id = nextPeerId_++;
     sp->address = AddressText(ev.peer->address);
+    sp->addressKey = AddressKey(ev.peer->address);
     double now = NowSeconds();
     sp->connectedAt = now;
     sp->messageBudget = TokenBucket(config_.flood.messagesPerSecond, config_.flood.burstMessages, now);
@@ -343,6 +384,10 @@ void RoomServer::HandleConnect(ENetEvent& ev) {
 
 void RoomServer::Forget(ServerPeer& peer) {
     if (peer.room != nullptr) LeaveCurrentRoom(peer);
+    if (peer.greeted) {
+        auto it = probeAddresses_.find(peer.addressKey);
+        if (it != probeAddresses_.end() && --it->second == 0) probeAddresses_.erase(it);
+    }
     peer.closing = true;
     if (peer.enet != nullptr) peer.enet->data = nullptr;
     peer.enet = nullptr;
@@ -407,6 +452,7 @@ void RoomServer::HandleHello(ServerPeer& peer, const Frame& f) {
         return;
     }
     peer.greeted = true;
+    ++probeAddresses_[peer.addressKey];
     peer.gameVersion = std::move(hello.gameVersion);
     peer.userId = std::move(hello.userId);
     peer.nickname = std::move(hello.nickname);

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/room/Room.h"
@@ -73,6 +74,8 @@ private:
     uint64_t FlushDue(uint64_t nowUs);
     void HandleEvent(_ENetEvent& ev);
     void HandleConnect(_ENetEvent& ev);
+    // ENet's hook for datagrams that are not its own: answers clock probes (ClockProbe.h).
+    static int InterceptDatagram(_ENetHost* host, _ENetEvent* event);
     void HandlePacket(ServerPeer& peer, uint8_t channel, const uint8_t* data, size_t size);
     // False when the peer was dropped while handling the frame.
     bool HandleFrame(ServerPeer& peer, uint8_t channel, const struct Frame& frame);
@@ -119,6 +122,7 @@ private:
 
     std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
     std::vector<ServerPeer*> flushQueue_;
+    std::unordered_map<uint64_t, uint32_t> probeAddresses_;  // greeted peers by address: the clock probe answers these
     std::vector<uint8_t> scratchFrame_;  // replies encoded per message, reused
     std::vector<std::unique_ptr<ServerPeer>> graveyard_;  // freed after the tick's flush
     size_t peerCount_ = 0;

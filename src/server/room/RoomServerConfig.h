@@ -33,10 +33,11 @@ struct RoomServerConfig {
     uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
     uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram
     // Under load (the servicing thread busy most of the time) each peer's batch waits up to
-    // this long, in milliseconds, after the previous send; a lightly loaded server sends at
+    // this long, in milliseconds, from its first message; a lightly loaded server sends at
     // once. Longer means fuller packets and less CPU per message, and adds up to this much
-    // latency.
-    double busySendIntervalMs = 3;
+    // latency. Clients that send on the room's send grid reach the server within about a
+    // millisecond of each other, so 2 ms gathers a room's tick into one packet per peer.
+    double busySendIntervalMs = 2;
     // Under the same load a batch of state streams alone may wait up to this long, in
     // milliseconds, for a reliable batch to the same peer to ride with. Every datagram a busy
     // server sends costs it more than the messages in it, and streams are the most frequent

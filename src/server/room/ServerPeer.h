@@ -19,6 +19,7 @@ struct ServerPeer {
     _ENetPeer* enet = nullptr;
     uint64_t id = 0;  // unique per connection, for logs
     std::string address;
+    uint64_t addressKey = 0;  // IPv4 address and port, for lookups by sender
     double connectedAt = 0;  // server seconds
     bool greeted = false;    // Hello accepted
     bool closing = false;    // being disconnected: nothing more is read from it
