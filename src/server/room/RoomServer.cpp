@@ -158,7 +158,9 @@ void RoomServer::Service(uint32_t timeoutMs) {
         // for a few hundred milliseconds when load arrives all at once.
         if (read >= kEnetReadsPerService && load_ < 1) SetLoad(1);
         uint64_t now = NowUs();
+        const size_t queued = flushQueue_.size();
         uint64_t next = FlushDue(now);
+        const bool flushed = flushQueue_.size() != queued;
         if (flushQueue_.empty()) {
             if (read == 0) break;
             continue;
@@ -167,7 +169,7 @@ void RoomServer::Service(uint32_t timeoutMs) {
         // datagrams per call): sleep until the next batch is due, or a slice of the hold.
         const bool busy = sendIntervalUs_ > 0;
         if (read == 0 || (busy && read < kEnetReadsPerService)) {
-            enet_host_flush(host_);  // what FlushDue just queued leaves before the sleep
+            if (flushed) enet_host_flush(host_);  // what FlushDue just queued leaves before the sleep
             uint64_t slice = std::max<uint64_t>(sendIntervalUs_ / 4, 100);
             if (next > now) WaitReadable(std::min(next - now, slice), !busy);
         }
