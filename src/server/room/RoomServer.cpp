@@ -153,10 +153,11 @@ void RoomServer::Service(uint32_t timeoutMs) {
         if (host_->incomingBandwidth == 0 && host_->outgoingBandwidth == 0) host_->recalculateBandwidthLimits = 0;
         if (r < 0) break;
         const uint32_t read = host_->totalReceivedPackets - datagramsBefore;
-        // A full read means datagrams are queuing in the socket: the server is behind now, and
-        // waiting for the next CPU-share sample (AdaptSendInterval) would let the queue grow
-        // for a few hundred milliseconds when load arrives all at once.
-        if (read >= kEnetReadsPerService && load_ < 1) SetLoad(1);
+        // Many datagrams in one read mean they queued in the socket while the last round ran:
+        // the server is falling behind now, and waiting for the next CPU-share sample
+        // (AdaptSendInterval) would let the queue grow, with one datagram per message, until
+        // the socket overflows when load arrives all at once.
+        if (read >= kBacklogReads && load_ < 1) SetLoad(1);
         uint64_t now = NowUs();
         const size_t queued = flushQueue_.size();
         uint64_t next = FlushDue(now);

@@ -106,6 +106,7 @@ private:
     RoomServerConfig config_;
     static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
     static constexpr uint32_t kEnetReadsPerService = 256;  // datagrams one enet_host_service reads at most
+    static constexpr uint32_t kBacklogReads = 64;          // datagrams in one read that mean a backlog
     static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
     _ENetHost* host_ = nullptr;
