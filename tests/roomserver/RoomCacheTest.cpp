@@ -56,6 +56,29 @@ TEST(RoomServerOrder, ViaServerCallsRunInTheSameOrderOnEveryPeer) {
         EXPECT_LE(peers[1]->events.calls[i - 1].serverTime, peers[1]->events.calls[i].serverTime);
 }
 
+TEST(RoomServerOrder, ABatchWaitsForItsHoldUntilTheWholeRoomHasBeenHeard) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.holdsFollowLoad = false;  // the busy holds, whatever the load
+    config.busySendIntervalMs = 400;
+    config.busyStreamHoldMs = 400;
+    RoomServerFixture f(config);
+    TestClient& a = f.InRoom("A", true);
+    TestClient& b = f.InRoom("B", false);
+    ASSERT_TRUE(f.PumpUntil([&] { return a.client.GetPlayers().size() == 2; }));
+    f.PumpFor(0.45);  // whatever the joins queued has left
+    a.client.RemoteCall(kSceneView, "First", RpcTarget::AllViaServer, {});
+    f.PumpFor(0.15);
+    EXPECT_TRUE(b.events.Lines("rpc First").empty()) << "only A has been heard: the batch waits for its hold";
+    // B's call completes the room's tick: both calls leave at once, not after the hold.
+    const auto sent = std::chrono::steady_clock::now();
+    b.client.RemoteCall(kSceneView, "Second", RpcTarget::AllViaServer, {});
+    ASSERT_TRUE(f.PumpUntil([&] {
+        return a.events.Lines("rpc ").size() == 2 && b.events.Lines("rpc ").size() == 2;
+    }));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 0.2);
+    EXPECT_EQ(a.events.Lines("rpc "), b.events.Lines("rpc "));
+}
+
 TEST(RoomServerCache, LateJoinerGetsInstantiationsAndBufferedCallsInSendOrder) {
     RoomServerFixture f;
     TestClient& a = f.InRoom("A", true);

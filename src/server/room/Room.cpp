@@ -43,7 +43,19 @@ void Room::SendAll(std::span<const uint8_t> frame, int32_t except, uint8_t chann
     }
 }
 
+bool Room::NoteHeard(ServerPeer& peer, uint64_t nowUs, uint64_t windowUs) {
+    peer.heardAtUs = nowUs;
+    const uint64_t since = nowUs > windowUs ? std::max(lastCompleteUs_, nowUs - windowUs) : lastCompleteUs_;
+    for (const auto& [actor, p] : players_) {
+        if (p->heardAtUs <= since && p != &peer) return false;
+    }
+    if (peer.heardAtUs <= lastCompleteUs_) return false;
+    lastCompleteUs_ = nowUs;
+    return true;
+}
+
 void Room::Join(ServerPeer& peer, Table properties, uint64_t nowUs) {
+
     peer.room = this;
     peer.actor = nextActor_++;
     peer.properties.clear();

@@ -68,6 +68,16 @@ public:
     // False when the sender does not control the view (the stream is dropped).
     bool Stream(ServerPeer& peer, const StreamRelay& msg, uint64_t nowUs);
 
+    // Notes that `peer` sent something at `nowUs`. True when every player has now been heard
+    // from within the last `windowUs` and since the last time it returned true: with clients
+    // on the room's send grid, that is the moment a room's tick is complete and nothing more
+    // is coming for its batches to wait for.
+    bool NoteHeard(ServerPeer& peer, uint64_t nowUs, uint64_t windowUs);
+    template <typename F>
+    void ForEachPlayer(F&& f) const {
+        for (const auto& [actor, peer] : players_) f(*peer);
+    }
+
 private:
     enum class CacheKind : uint8_t { Instantiation, RemoteCall, Event, SceneDestroy };
     struct CacheEntry {
@@ -104,6 +114,7 @@ private:
     RoomOutbox& outbox_;
 
     int32_t nextActor_ = 1;
+    uint64_t lastCompleteUs_ = 0;  // see NoteHeard
     int32_t master_ = 0;
     std::map<int32_t, ServerPeer*> players_;  // by actor number, so begin() is the lowest
 

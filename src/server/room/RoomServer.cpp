@@ -146,6 +146,13 @@ void RoomServer::Service(uint32_t timeoutMs) {
             HandleEvent(ev);
             r = enet_host_check_events(host_, &ev);
         }
+        // Rooms whose tick is complete need not wait out the hold: their batches leave now,
+        // after every event of the round, so a datagram's reliable and unreliable parts both
+        // made it in. (Peers forgotten this round stay allocated until the end of Service.)
+        for (ServerPeer* p : completedTick_) {
+            if (!p->closing) FlushPeer(*p);
+        }
+        completedTick_.clear();
         // After a peer connects or leaves, ENet's next bandwidth pass sends a reliable
         // bandwidth-limit command to every peer, which with no limits on this host says
         // "unlimited" again: thousands of datagrams and acknowledgements in one go, once a
@@ -204,8 +211,9 @@ void RoomServer::AdaptSendInterval(double wallSeconds) {
     double share = lastCpuSeconds_ > 0 && wallSeconds > 0 ? (cpu - lastCpuSeconds_) / wallSeconds : 0;
     lastCpuSeconds_ = cpu;
     double load = std::clamp((share - kIdleShare) / (kBusyShare - kIdleShare), 0.0, 1.0);
+    if (!config_.holdsFollowLoad) load = 1;
     // Moving towards the target smooths the feedback: batching lowers the share it is set from.
-    SetLoad(0.5 * load_ + 0.5 * load);
+    SetLoad(config_.holdsFollowLoad ? 0.5 * load_ + 0.5 * load : 1.0);
 }
 
 void RoomServer::SetLoad(double load) {
@@ -332,7 +340,13 @@ void RoomServer::HandleEvent(ENetEvent& ev) {
         case ENET_EVENT_TYPE_CONNECT: HandleConnect(ev); break;
         case ENET_EVENT_TYPE_RECEIVE: {
             auto* sp = static_cast<ServerPeer*>(ev.peer->data);
-            if (sp != nullptr && !sp->closing) HandlePacket(*sp, ev.channelID, ev.packet->data, ev.packet->dataLength);
+            if (sp != nullptr && !sp->closing) {
+                HandlePacket(*sp, ev.channelID, ev.packet->data, ev.packet->dataLength);
+                if (!sp->closing && sp->room != nullptr && sendIntervalUs_ > 0 &&
+                    sp->room->NoteHeard(*sp, NowUs(), sendIntervalUs_)) {
+                    sp->room->ForEachPlayer([this](ServerPeer& p) { completedTick_.push_back(&p); });
+                }
+            }
             enet_packet_destroy(ev.packet);
             break;
         }

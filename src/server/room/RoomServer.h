@@ -123,6 +123,7 @@ private:
 
     std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
     std::vector<ServerPeer*> flushQueue_;
+    std::vector<ServerPeer*> completedTick_;  // players of rooms whose tick completed this round
     std::unordered_map<uint64_t, uint32_t> probeAddresses_;  // greeted peers by address: the clock probe answers these
     std::vector<uint8_t> scratchFrame_;  // replies encoded per message, reused
     std::vector<std::unique_ptr<ServerPeer>> graveyard_;  // freed after the tick's flush

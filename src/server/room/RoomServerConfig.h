@@ -44,6 +44,9 @@ struct RoomServerConfig {
     // messages; receivers interpolate them, so a little more delay costs less than a full core.
     // Scaled by load like the send interval.
     double busyStreamHoldMs = 48;
+    // Whether the two holds above follow the servicing thread's load (the default) or always
+    // apply in full, for a server embedded where latency matters less than datagrams.
+    bool holdsFollowLoad = true;
 };
 
 }  // namespace vx::room

@@ -29,6 +29,7 @@ struct ServerPeer {
 
     Room* room = nullptr;
     int32_t actor = 0;
+    uint64_t heardAtUs = 0;  // server time it last sent anything in its room (Room::NoteHeard)
     Table properties;
 
     MessageBatch reliable;
