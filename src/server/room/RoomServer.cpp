@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,10 +68,14 @@ bool RoomServer::Start() {
         EnetLibrary::Release();
         return false;
     }
-    // The busy loop sleeps between reads: room for a few milliseconds of datagrams (the
-    // kernel caps it at net.core.rmem_max / wmem_max).
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    // Room for what arrives while the busy loop sleeps between reads, and for a stall of the
+    // thread of a few tens of milliseconds: a datagram dropped here is a reliable message
+    // that waits out ENet's resend timer. Past net.core.rmem_max only a process allowed to
+    // administer the network gets the full size (SO_RCVBUFFORCE); others get the cap.
+    if (setsockopt(host_->socket, SOL_SOCKET, SO_RCVBUFFORCE, &kSocketBufferBytes, sizeof kSocketBufferBytes) != 0) {
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    }
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     host_->intercept = &RoomServer::InterceptDatagram;
     EnableArrivalStamps(host_->socket);
     peerSlots_ = host_->peerCount;

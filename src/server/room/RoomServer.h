@@ -107,7 +107,7 @@ private:
     static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
     static constexpr uint32_t kEnetReadsPerService = 256;  // datagrams one enet_host_service reads at most
     static constexpr uint32_t kBacklogReads = 64;          // datagrams in one read that mean a backlog
-    static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+    static constexpr int kSocketBufferBytes = 16 * 1024 * 1024;  // receive side
 
     _ENetHost* host_ = nullptr;
     size_t peerSlots_ = 0;  // slots ENet allocated; host_->peerCount is the walked part
