@@ -216,7 +216,6 @@ void RoomServer::AdaptSendInterval(double wallSeconds) {
     double share = lastCpuSeconds_ > 0 && wallSeconds > 0 ? (cpu - lastCpuSeconds_) / wallSeconds : 0;
     lastCpuSeconds_ = cpu;
     double load = std::clamp((share - kIdleShare) / (kBusyShare - kIdleShare), 0.0, 1.0);
-    if (!config_.holdsFollowLoad) load = 1;
     // Moving towards the target smooths the feedback: batching lowers the share it is set from.
     SetLoad(config_.holdsFollowLoad ? 0.5 * load_ + 0.5 * load : 1.0);
 }
@@ -298,7 +297,7 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
 }
 
 void RoomServer::FlushPeer(ServerPeer& peer) {
-    if (peer.enet != nullptr && (!peer.reliable.Empty())) KeepResendFloor(peer.enet, config_.resend);
+    if (peer.enet != nullptr && !peer.reliable.Empty()) KeepResendFloor(peer.enet, config_.resend);
     auto send = [&](MessageBatch& batch, uint8_t channel, uint32_t flags) {
         if (batch.Empty()) return;
         const std::vector<uint8_t>& bytes = batch.Data();
