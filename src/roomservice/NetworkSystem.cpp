@@ -510,7 +510,7 @@ int32_t NetworkSystem::ControllerOf(const NetworkView& view) const {
 
 void NetworkSystem::SendStreams() {
     // Streams leave on the room's send grid (RoomClient::NextSendTick), so they wait for the
-    // room clock, which the first ping after connecting sets, before a room can be joined.
+    // room clock, which the first clock probe after connecting sets, before a room can be joined.
     if (offline_ || !running_ || !client_.IsInRoom() || !client_.HasRoomTime()) return;
     const double now = client_.GetRoomTime();
     std::vector<NetworkView*> due;
