@@ -3,8 +3,9 @@
 //
 // Transport: ENet, two channels. Channel 0 is reliable and ordered (operations, remote calls,
 // events, properties, instantiation, destruction); channel 1 is unreliable sequenced (state
-// streams, clock pings, unreliable events). Each ENet packet is a batch of frames:
+// streams, ENet clock pings, unreliable events). Each ENet packet is a batch of frames:
 //     frame := length:u24le  opcode:u8  body[length-1]
+// The room clock's probes travel beside ENet, as bare datagrams on the same port (ClockProbe.h).
 // A body must be consumed exactly by its decoder; trailing bytes make the frame malformed.
 //
 // Handshake: the first frame a client sends is Hello. The server answers Welcome, or Rejected

@@ -263,10 +263,10 @@ void RoomClient::HandlePacket(const uint8_t* data, size_t size) {
             }
             case OpCode::Pong: {
                 PongMsg m;
+                // The answer to an ENet ping, which this client never sends (its clock uses
+                // ClockProbe): checked like any frame, then ignored, since its server stamp is
+                // the time the server got round to reading the ping.
                 ok = DecodeFrame(f, m, settings_.limits, error);
-                // Answers to the ENet ping, which servers keep for tools; the clock itself uses
-                // ClockProbe datagrams.
-                if (ok) AddClockSample(ClockProbe{true, m.clientTimeMs, m.serverTimeUs}, NowMs());
                 break;
             }
             case OpCode::JoinedRoom: ok = queue(JoinedRoomMsg{}); break;

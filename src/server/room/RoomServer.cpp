@@ -657,7 +657,8 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
             if (!decode(m)) return false;
             MessageBatch::EncodeInto(PongMsg{m.clientTimeMs, NowUs()}, scratchFrame_);
             Queue(peer, scratchFrame_, kChannelUnreliable);
-            // The room clock is estimated from the pong's round trip: it never waits for a batch.
+            // For peers that read the server's clock over ENet (the game's client uses the
+            // more exact ClockProbe): the answer never waits for a batch.
             FlushPeer(peer);
             return true;
         }
