@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "roomservice/DatagramBatch.h"
+
 namespace vx::room {
 
 namespace {
@@ -51,7 +53,11 @@ void EnableArrivalStamps(int socket) {
 
 std::chrono::steady_clock::time_point LastArrival(int socket, std::chrono::steady_clock::time_point fallback) {
     timespec stamp{};
-    if (ioctl(socket, SIOCGSTAMPNS, &stamp) != 0) return fallback;
+    // A batch reads many datagrams per call: the socket's last stamp is then the batch's last
+    // datagram, and the one ENet is looking at carries its own.
+    const DatagramBatch* batch = DatagramBatch::Active();
+    const bool fromBatch = batch != nullptr && batch->Socket() == socket && batch->LastArrivalStamp(stamp);
+    if (!fromBatch && ioctl(socket, SIOCGSTAMPNS, &stamp) != 0) return fallback;
     // The stamp is on the wall clock: carry its age over to the steady clock.
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);

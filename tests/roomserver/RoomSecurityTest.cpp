@@ -8,6 +8,7 @@
 
 #include "RoomTestSupport.h"
 #include "roomservice/ClockProbe.h"
+#include "roomservice/DatagramBatch.h"
 
 using namespace vx::room;
 using namespace vx::room::test;
@@ -157,6 +158,9 @@ TEST(RoomServerSecurity, GarbageFromOnePeerLeavesTheRoomServing) {
         for (uint8_t& j : junk) j = static_cast<uint8_t>(i * 31 + (&j - junk) * 7);
         sendto(s, junk, static_cast<size_t>(i % 64) + 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
+    // Larger than any datagram ENet reads: dropped on its own, not an error for the whole read.
+    std::vector<uint8_t> huge(DatagramBatch::kDatagramBytes + 100, 0x5A);
+    sendto(s, huge.data(), huge.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     close(s);
     ASSERT_TRUE(f.PumpUntil([&] {
         return std::all_of(attackers.begin(), attackers.end(), [](RawPeer* r) { return r->WasDisconnected(); });
@@ -169,6 +173,8 @@ TEST(RoomServerSecurity, GarbageFromOnePeerLeavesTheRoomServing) {
     a.client.RemoteCall(7, "StillHere", RpcTarget::AllViaServer, {Value(int32_t{1})});
     ASSERT_TRUE(f.PumpUntil([&] { return !b.events.Lines("rpc StillHere").empty() && !a.events.Lines("rpc StillHere").empty(); }));
     EXPECT_TRUE(f.PumpUntil([&] { return f.Server().GetStats().peersDropped == garbage.size(); }));
+    EXPECT_EQ(f.Server().GetStats().socket.receiveDropped, 1u);
+    EXPECT_GT(f.Server().GetStats().socket.received, 0u) << "ENet's reads did not go through the batch";
 }
 
 TEST(RoomServerSecurity, ClockProbesAreAnsweredOnlyForPeersPastTheHandshake) {

@@ -78,6 +78,7 @@ bool RoomServer::Start() {
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     host_->intercept = &RoomServer::InterceptDatagram;
     EnableArrivalStamps(host_->socket);
+    batch_.Bind(host_->socket);
     peerSlots_ = host_->peerCount;
     host_->peerCount = std::min(peerSlots_, kPeerSlotMargin);
     ENetAddress bound{};
@@ -120,6 +121,7 @@ void RoomServer::Stop() {
     graveyard_.clear();
     flushQueue_.clear();
     rooms_.clear();
+    batch_.Bind(-1);
     enet_host_destroy(host_);
     host_ = nullptr;
     EnetLibrary::Release();
@@ -144,9 +146,11 @@ void RoomServer::Service(uint32_t timeoutMs) {
     // round costs a walk over all peers.
     int r = 0;
     RoomServer* outer = std::exchange(tServicing, this);
+    DatagramBatch::Scope batching(batch_);
     for (int round = 0; round < 1000; ++round) {
         uint32_t datagramsBefore = host_->totalReceivedPackets;
-        r = enet_host_service(host_, &ev, round == 0 && flushQueue_.empty() ? timeoutMs : 0);
+        const bool mayWait = round == 0 && flushQueue_.empty() && !batch_.HasQueuedReads();
+        r = enet_host_service(host_, &ev, mayWait ? timeoutMs : 0);
         while (r > 0) {
             HandleEvent(ev);
             r = enet_host_check_events(host_, &ev);
@@ -183,8 +187,9 @@ void RoomServer::Service(uint32_t timeoutMs) {
         const bool busy = sendIntervalUs_ > 0;
         if (read == 0 || (busy && read < kEnetReadsPerService)) {
             if (flushed) enet_host_flush(host_);  // what FlushDue just queued leaves before the sleep
+            batch_.FlushSends();
             uint64_t slice = std::max<uint64_t>(sendIntervalUs_ / 4, 100);
-            if (next > now) WaitReadable(std::min(next - now, slice), !busy);
+            if (next > now && !batch_.HasQueuedReads()) WaitReadable(std::min(next - now, slice), !busy);
         }
     }
     tServicing = outer;
@@ -264,6 +269,12 @@ void RoomServer::Housekeeping() {
     totals_.rooms = rooms_.size();
     totals_.players = playerCount_;
     totals_.peers = peerCount_;
+    totals_.socket = batch_.GetStats();
+    if (!reportedBatching_ && host_->totalReceivedPackets > 0) {
+        reportedBatching_ = true;
+        if (totals_.socket.received == 0)
+            spdlog::warn("room server: ENet's socket calls do not reach the batch; one system call per datagram");
+    }
     {
         std::lock_guard<std::mutex> lock(statsMutex_);
         published_ = totals_;
@@ -271,12 +282,20 @@ void RoomServer::Housekeeping() {
     if (config_.statsIntervalSeconds > 0 && now - lastStatsAt_ >= config_.statsIntervalSeconds) {
         double dt = lastStatsAt_ == 0 ? now : now - lastStatsAt_;
         if (dt <= 0) dt = 1;
-        spdlog::info("stats: rooms={} players={} peers={} in={:.0f} msg/s {:.0f} B/s out={:.0f} msg/s {:.0f} B/s dropped={}",
+        auto perCall = [](uint64_t datagrams, uint64_t calls) {
+            return calls == 0 ? 0.0 : static_cast<double>(datagrams) / static_cast<double>(calls);
+        };
+        const DatagramBatch::Stats& sockNow = totals_.socket;
+        const DatagramBatch::Stats& sockThen = lastStats_.socket;
+        spdlog::info("stats: rooms={} players={} peers={} in={:.0f} msg/s {:.0f} B/s out={:.0f} msg/s {:.0f} B/s dropped={} "
+                     "datagrams per system call: in={:.1f} out={:.1f}",
                      totals_.rooms, totals_.players, totals_.peers,
                      static_cast<double>(totals_.messagesIn - lastStats_.messagesIn) / dt,
                      static_cast<double>(totals_.bytesIn - lastStats_.bytesIn) / dt,
                      static_cast<double>(totals_.messagesOut - lastStats_.messagesOut) / dt,
-                     static_cast<double>(totals_.bytesOut - lastStats_.bytesOut) / dt, totals_.peersDropped);
+                     static_cast<double>(totals_.bytesOut - lastStats_.bytesOut) / dt, totals_.peersDropped,
+                     perCall(sockNow.received - sockThen.received, sockNow.receiveCalls - sockThen.receiveCalls),
+                     perCall(sockNow.sent - sockThen.sent, sockNow.sendCalls - sockThen.sendCalls));
         lastStats_ = totals_;
         lastStatsAt_ = now;
     }

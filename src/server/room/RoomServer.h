@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "roomservice/DatagramBatch.h"
 #include "server/room/Room.h"
 #include "server/room/RoomServerConfig.h"
 #include "server/room/ServerPeer.h"
@@ -40,6 +41,7 @@ struct RoomServerStats {
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
     uint64_t peersDropped = 0;  // malformed, flood or handshake failures
+    DatagramBatch::Stats socket;  // the host socket's batched system calls
 };
 
 class RoomServer : private RoomOutbox {
@@ -110,6 +112,7 @@ private:
     static constexpr int kSocketBufferBytes = 16 * 1024 * 1024;  // receive side
 
     _ENetHost* host_ = nullptr;
+    DatagramBatch batch_;  // the host socket's system calls, batched while Service runs
     size_t peerSlots_ = 0;  // slots ENet allocated; host_->peerCount is the walked part
     double load_ = 0;              // 0 while lightly loaded, 1 when busy; smoothed
     uint64_t sendIntervalUs_ = 0;  // how long batches may wait; 0 while lightly loaded
@@ -135,6 +138,7 @@ private:
     RoomServerStats published_;
     double lastHousekeeping_ = 0;
     double lastStatsAt_ = 0;
+    bool reportedBatching_ = false;
     RoomServerStats lastStats_;
 
     std::thread thread_;
