@@ -81,7 +81,8 @@ int DatagramBatch::Send(const void* addressPtr, const void* buffersPtr, size_t b
     if (total > kDatagramBytes) {
         // Larger than any datagram ENet makes: send it as ENet would, after what is queued.
         FlushSends();
-        return EnetSend()(socket_, address, buffers, bufferCount);
+        const SendFn send = EnetSend();
+        return send != nullptr ? send(socket_, address, buffers, bufferCount) : -1;
     }
     if (sendCount_ == kSlots) FlushSends();
     Slots::Slot& slot = slots_->send[sendCount_];
