@@ -30,6 +30,7 @@
 #include <spdlog/spdlog.h>
 
 #include "roomservice/RoomClient.h"
+#include "support/LoopbackUdp.h"
 
 using namespace vx::room;
 using Clock = std::chrono::steady_clock;
@@ -115,17 +116,7 @@ double Percentile(std::vector<double>& v, double p) {
     return v[k];
 }
 
-uint16_t FreeUdpPort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
+uint16_t FreeUdpPort() { return vx::test::LoopbackUdp().Port(); }
 
 // UDP datagrams this machine dropped for full receive buffers since boot (-1: unknown). On
 // loopback each one is a reliable message ENet must resend after a timeout.

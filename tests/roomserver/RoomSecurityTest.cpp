@@ -1,14 +1,10 @@
 // [RoomServer][Security] the server checks who may do what and survives any bytes.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
-
 #include "RoomTestSupport.h"
 #include "roomservice/ClockProbe.h"
 #include "roomservice/DatagramBatch.h"
+#include "support/LoopbackUdp.h"
 
 using namespace vx::room;
 using namespace vx::room::test;
@@ -148,20 +144,16 @@ TEST(RoomServerSecurity, GarbageFromOnePeerLeavesTheRoomServing) {
         attackers.push_back(&r);
     }
     // Plain UDP datagrams that are not ENet at all.
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(f.Port());
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    for (int i = 0; i < 200; ++i) {
-        uint8_t junk[64];
-        for (uint8_t& j : junk) j = static_cast<uint8_t>(i * 31 + (&j - junk) * 7);
-        sendto(s, junk, static_cast<size_t>(i % 64) + 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    {
+        vx::test::LoopbackUdp s;
+        for (int i = 0; i < 200; ++i) {
+            uint8_t junk[64];
+            for (uint8_t& j : junk) j = static_cast<uint8_t>(i * 31 + (&j - junk) * 7);
+            s.SendTo(f.Port(), junk, static_cast<size_t>(i % 64) + 1);
+        }
+        // Larger than any datagram ENet reads: dropped on its own, not an error for the whole read.
+        s.SendTo(f.Port(), std::string(DatagramBatch::kDatagramBytes + 100, 'Z'));
     }
-    // Larger than any datagram ENet reads: dropped on its own, not an error for the whole read.
-    std::vector<uint8_t> huge(DatagramBatch::kDatagramBytes + 100, 0x5A);
-    sendto(s, huge.data(), huge.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(s);
     ASSERT_TRUE(f.PumpUntil([&] {
         return std::all_of(attackers.begin(), attackers.end(), [](RawPeer* r) { return r->WasDisconnected(); });
     }));
@@ -183,18 +175,12 @@ TEST(RoomServerSecurity, ClockProbesAreAnsweredOnlyForPeersPastTheHandshake) {
     // The client's own probes are answered: it has a room clock.
     ASSERT_TRUE(f.PumpUntil([&] { return a.client.HasRoomTime(); }));
     // The same datagram from an address that never connected gets nothing back.
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(f.Port());
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    vx::test::LoopbackUdp s;
     uint8_t probe[ClockProbe::kSize];
     ClockProbe{false, 1.0, 0}.Encode(probe);
-    for (int i = 0; i < 5; ++i) sendto(s, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    for (int i = 0; i < 5; ++i) s.SendTo(f.Port(), probe, sizeof probe);
     f.PumpFor(0.2);
-    uint8_t answer[64];
-    EXPECT_LT(recv(s, answer, sizeof answer, MSG_DONTWAIT), 0) << "the server answered a stranger";
-    close(s);
+    EXPECT_TRUE(s.Drain().empty()) << "the server answered a stranger";
     EXPECT_EQ(f.Server().GetStats().peersDropped, 0u);
 }
 

@@ -2,68 +2,38 @@
 // arrival stamps, datagrams too large for ENet, and every other socket left alone.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <enet/enet.h>
 
 #include "roomservice/DatagramBatch.h"
+#include "support/LoopbackUdp.h"
 
 using namespace vx::room;
+using vx::test::LoopbackUdp;
 
 namespace {
 
-struct UdpSocket {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    uint16_t port = 0;
-    UdpSocket() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~UdpSocket() { close(fd); }
-    ENetAddress Address() const { return {htonl(INADDR_LOOPBACK), port}; }
-    void SendTo(const UdpSocket& to, const std::string& bytes) const {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(to.port);
-        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    std::vector<std::string> Drain() const {
-        std::vector<std::string> got;
-        char buf[8192];
-        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) >= 0;) got.emplace_back(buf, static_cast<size_t>(n));
-        return got;
-    }
-};
+ENetAddress AddressOf(const LoopbackUdp& socket) { return {htonl(INADDR_LOOPBACK), socket.Port()}; }
 
 std::string Datagram(int i) { return "datagram " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), '*'); }
 
 // What ENet's send pass does: a header buffer and a body buffer per datagram.
-int EnetSend(const UdpSocket& from, const UdpSocket& to, const std::string& bytes) {
-    ENetAddress address = to.Address();
+int EnetSend(const LoopbackUdp& from, const LoopbackUdp& to, const std::string& bytes) {
+    ENetAddress address = AddressOf(to);
     const size_t head = std::min<size_t>(4, bytes.size());
     ENetBuffer parts[2] = {{const_cast<char*>(bytes.data()), head},
                            {const_cast<char*>(bytes.data() + head), bytes.size() - head}};
-    return enet_socket_send(from.fd, &address, parts, 2);
+    return enet_socket_send(from.Fd(), &address, parts, 2);
 }
 
 }  // namespace
 
 TEST(DatagramBatch, SendsLeaveTogetherInOrderAndOtherSocketsAreLeftAlone) {
-    UdpSocket server, client, other;
+    LoopbackUdp server, client, other;
     DatagramBatch batch;
-    batch.Bind(server.fd);
+    batch.Bind(server.Fd());
     std::vector<std::string> sent;
     {
         DatagramBatch::Scope scope(batch);
@@ -89,14 +59,14 @@ TEST(DatagramBatch, SendsLeaveTogetherInOrderAndOtherSocketsAreLeftAlone) {
 }
 
 TEST(DatagramBatch, ReadsHandOutEveryDatagramWithItsSenderAndArrivalAndDropWhatENetCannotHold) {
-    UdpSocket server, client;
+    LoopbackUdp server, client;
     DatagramBatch batch;
-    batch.Bind(server.fd);
+    batch.Bind(server.Fd());
     std::vector<std::string> sent;
     for (int i = 0; i < 100; ++i) {
-        if (i == 30) client.SendTo(server, std::string(DatagramBatch::kDatagramBytes + 1, 'x'));  // larger than ENet reads
+        if (i == 30) client.SendTo(server.Port(), std::string(DatagramBatch::kDatagramBytes + 1, 'x'));  // larger than ENet reads
         sent.push_back(Datagram(i));
-        client.SendTo(server, sent.back());
+        client.SendTo(server.Port(), sent.back());
     }
     usleep(2000);
     timespec before{};
@@ -108,11 +78,11 @@ TEST(DatagramBatch, ReadsHandOutEveryDatagramWithItsSenderAndArrivalAndDropWhatE
     for (;;) {
         ENetAddress from{};
         ENetBuffer buffer{data, sizeof data};
-        const int n = enet_socket_receive(server.fd, &from, &buffer, 1);
+        const int n = enet_socket_receive(server.Fd(), &from, &buffer, 1);
         ASSERT_GE(n, 0);
         if (n == 0) break;
         got.emplace_back(data, static_cast<size_t>(n));
-        EXPECT_EQ(from.port, client.port);
+        EXPECT_EQ(from.port, client.Port());
         EXPECT_EQ(from.host, htonl(INADDR_LOOPBACK));
         timespec stamp{};
         ASSERT_TRUE(batch.LastArrivalStamp(stamp));
@@ -127,9 +97,9 @@ TEST(DatagramBatch, ReadsHandOutEveryDatagramWithItsSenderAndArrivalAndDropWhatE
     EXPECT_LE(batch.GetStats().receiveCalls, 3u);  // 101 datagrams, 64 a call
 
     // A buffer smaller than the datagram is an error, as for ENet's own read, not a cut datagram.
-    client.SendTo(server, "a datagram longer than the buffer");
+    client.SendTo(server.Port(), "a datagram longer than the buffer");
     usleep(2000);
     char small[4];
     ENetBuffer tiny{small, sizeof small};
-    EXPECT_EQ(enet_socket_receive(server.fd, nullptr, &tiny, 1), -1);
+    EXPECT_EQ(enet_socket_receive(server.Fd(), nullptr, &tiny, 1), -1);
 }
