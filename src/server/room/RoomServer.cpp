@@ -77,8 +77,7 @@ bool RoomServer::Start() {
     }
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     host_->intercept = &RoomServer::InterceptDatagram;
-    EnableArrivalStamps(host_->socket);
-    batch_.Bind(host_->socket);
+    batch_.Bind(host_->socket);  // also turns on the kernel's arrival stamps
     peerSlots_ = host_->peerCount;
     host_->peerCount = std::min(peerSlots_, kPeerSlotMargin);
     ENetAddress bound{};
