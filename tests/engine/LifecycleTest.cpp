@@ -42,7 +42,7 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     GameObject* child = world.CreateGameObject("child");
     child->transform().SetParent(&go->transform());
     auto* c = static_cast<Recorder*>(child->AddComponent(Recorder::StaticType()));
-    c->label = "c";
+    c->label.assign(1, 'c');  // not = "c": GCC 12 at -O3 warns falsely on that copy
     Ref<GameObject> ref(go), childRef(child);
     world.Step(1.0 / 60);
     CallLog().clear();
