@@ -1,5 +1,6 @@
 // vexbrum: the game. A window when a display exists (a later build), otherwise headless: the
 // same scenes on a simulated clock, printing where it is.
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -38,8 +39,15 @@ int main(int argc, char** argv) {
     std::string dataDir = DefaultDataDir(), inspect, script, room, nickname, assets;
     double quitAfter = -1;
     app.add_flag("--headless", headless, "run without a window, on a simulated clock");
-    app.add_option("--data-dir", dataDir, "folder of the save file, preferences and log")->capture_default_str();
-    app.add_option("--quit-after", quitAfter, "quit after this many seconds of game time")->check(CLI::NonNegativeNumber);
+    app.add_option("--data-dir", dataDir, "folder of the save file, preferences and log")
+        ->capture_default_str()
+        ->check([](const std::string& v) { return v.empty() ? std::string("the data dir cannot be empty") : ""; });
+    app.add_option("--quit-after", quitAfter, "quit after this many seconds of game time")->check([](const std::string& v) {
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        const bool ok = !v.empty() && *end == '\0' && std::isfinite(x) && x >= 0;
+        return ok ? std::string() : "a number of seconds, 0 or more, not " + v;
+    });
     app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
     app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, quit)");
     app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
@@ -86,11 +94,15 @@ int main(int argc, char** argv) {
     Application::SetHeadless(headless);
     if (!assets.empty()) Resources::SetAssetsDir(assets);
 
-    std::string error;
-    if (!Files::EnsureDir(dataDir, &error)) Debug::LogError("data dir: " + error + "; the game runs without saving");
+    // A game that cannot keep the player's progress says so and does not start.
+    if (std::string error; !Files::EnsureWritableDir(dataDir, &error)) {
+        std::cerr << "vexbrum: cannot use the data dir: " << error << "\n";
+        return 1;
+    }
     Application::SetPersistentDataPath(dataDir);
     LogSetup::OpenFile(dataDir + "/vexbrum.log");
     Debug::Log("vexbrum " + Application::version() + ", data dir " + dataDir);
+    Files::RemoveStaleTemporaries(dataDir);
     Prefs::Load(dataDir);
     Layers::LoadFromAssets();
 
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
     opts.inspectFile = inspect;
     AppLoop loop(world, opts);
     loop.Run();
+    if (!loop.snapshotWritten()) return 1;
     const std::string where = world.GetActiveScene() ? world.GetActiveScene()->name() : "?";
     Debug::Log("quit at " + std::to_string(world.time) + " s of game time in scene " + where);
     if (player && player->failedSteps() > 0) {

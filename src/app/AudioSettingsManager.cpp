@@ -39,9 +39,9 @@ void AudioSettingsManager::Awake() {
 void AudioSettingsManager::Start() {
     if (instance_.Get() != this) return;
     auto readOrStoreOn = [](const std::string& key) {
-        if (TypedPrefs::HasKey(key)) return TypedPrefs::GetBool(key);
-        TypedPrefs::SetBool(key, true);
-        return true;
+        const bool on = TypedPrefs::GetBool(key, true);  // missing or unreadable: on
+        if (!TypedPrefs::HasKey(key)) TypedPrefs::SetBool(key, on);
+        return on;
     };
     _bgmStatus = readOrStoreOn(bgmKey);
     _sfxStatus = readOrStoreOn(sfxKey);

@@ -1,6 +1,7 @@
 #pragma once
 // TypedPrefs: typed values in the preference store under "Vexbrum.Typed.<key>". A bool is
-// stored as the integer 1 (true) or 0 (false).
+// stored as the integer 1 (true) or 0 (false); anything else stored under the key is an
+// unreadable entry: logged, reset, and read as the fallback.
 
 #include <string>
 

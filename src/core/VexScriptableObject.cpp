@@ -3,6 +3,7 @@
 #include "core/LoggingExtensions.h"
 #include "engine/Application.h"
 #include "engine/Files.h"
+#include "engine/JsonError.h"
 #include "engine/JsonUtility.h"
 #include "engine/Log.h"
 
@@ -54,7 +55,7 @@ bool VexScriptableObject::LoadFromJsonString(const std::string& json) {
         ReadFields(GetType(), static_cast<Object*>(this), j, NoObjectsLoadContext());
         ok = true;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = DescribeJsonError(e, json);
     }
     if (!ok) Debug::LogError("cannot read the " + GetType().name + " record" +
                              (savePath.empty() ? std::string() : " of " + savePath) + ": " + error);

@@ -51,7 +51,7 @@ void AppLoop::Shutdown() {
     // One more frame end: a save that was queued behind a running one is written now.
     world_.RunEndOfFrame();
     Prefs::Flush();
-    if (!options_.inspectFile.empty()) Inspector::WriteFile(world_, options_.inspectFile);
+    if (!options_.inspectFile.empty()) snapshotWritten_ = Inspector::WriteFile(world_, options_.inspectFile);
 }
 
 }  // namespace vx::engine

@@ -28,11 +28,14 @@ public:
     std::function<void()> afterFrame;
     // Set from a signal handler: the loop quits cleanly at the end of the frame.
     static void RequestStop();
+    // False when the --inspect snapshot was asked for and could not be written (logged).
+    bool snapshotWritten() const { return snapshotWritten_; }
 
 private:
     void Shutdown();
     World& world_;
     LoopOptions options_;
+    bool snapshotWritten_ = true;
 };
 
 }  // namespace vx::engine

@@ -9,7 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <regex>
+#include <signal.h>
 
 #include "engine/Log.h"
 
@@ -52,7 +53,7 @@ bool WriteAtomic(const std::string& path, const std::string& content, std::strin
     return true;
 }
 
-bool ReadText(const std::string& path, std::string& out, std::string* error) {
+bool ReadText(const std::string& path, std::string& out, std::string* error, std::size_t maxBytes) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         if (error) error->clear();
@@ -63,13 +64,27 @@ bool ReadText(const std::string& path, std::string& out, std::string* error) {
         if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    if (const auto size = fs::file_size(path, ec); !ec && size > maxBytes) {
+        if (error)
+            *error = path + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                     " such a file may hold";
+        return false;
+    }
+    // Read at most one byte past the limit: a file that grew since the size check is refused too.
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxBytes) {
+            if (error) *error = path + " is more than the " + std::to_string(maxBytes) + " bytes such a file may hold";
+            return false;
+        }
+    }
     if (in.bad()) {
         if (error) *error = "cannot read " + path;
         return false;
     }
-    out = ss.str();
+    out = std::move(text);
     return true;
 }
 
@@ -104,6 +119,41 @@ bool EnsureDir(const std::string& dir, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool EnsureWritableDir(const std::string& dir, std::string* error) {
+    if (!EnsureDir(dir, error)) return false;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        if (error) *error = dir + " is not a folder";
+        return false;
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        if (error) *error = "cannot write in " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::string& dir) {
+    static const std::regex temporary(R"(.+\.tmp-([0-9]{1,9}))");
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch m;
+        if (!std::regex_match(name, m, temporary) || !entry.is_regular_file(ec)) continue;
+        const auto pid = static_cast<pid_t>(std::stol(m[1].str()));
+        // Our own pid: WriteAtomic runs to its end in one call, so such a file is from a dead
+        // process that had our pid.
+        // EPERM: a process of another user runs with that pid; leave its file alone.
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        if (fs::remove(entry.path(), ec)) {
+            Debug::LogWarning("removed " + entry.path().string() + ", left by an interrupted write");
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace vx::engine::Files

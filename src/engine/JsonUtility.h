@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/FieldCodec.h"
+#include "engine/JsonError.h"
 
 namespace vx::engine::JsonUtility {
 
@@ -30,7 +31,7 @@ bool FromJsonOverwrite(const std::string& text, T& record, std::string* error = 
         ReadFields(T::StaticType(), self, j, NoObjectsLoadContext());
         return true;
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
+        if (error) *error = DescribeJsonError(e, text);
         return false;
     }
 }

@@ -31,10 +31,21 @@ LogState& State() {
     return s;
 }
 
+// Longer lines are cut: no message may turn the log into a copy of a damaged file.
+constexpr std::size_t kMaxLine = 4096;
+
 }  // namespace
 
 namespace Debug {
 void Write(LogLevel level, std::string_view message) {
+    std::string cut;
+    if (message.size() > kMaxLine) {
+        std::size_t keep = kMaxLine;
+        while (keep > 0 && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) --keep;  // whole UTF-8
+        cut.assign(message.substr(0, keep));
+        cut += " ... (" + std::to_string(message.size() - keep) + " more bytes)";
+        message = cut;
+    }
     auto& s = State();
     std::vector<std::function<void(LogLevel, std::string_view)>> listeners;
     {

@@ -1,6 +1,6 @@
 #pragma once
 // The engine log: stderr and, once a data dir is set, <data dir>/vexbrum.log. Listeners see
-// every line (tests read errors through them).
+// every line (tests read errors through them). A line longer than 4096 bytes is cut there.
 
 #include <functional>
 #include <string>

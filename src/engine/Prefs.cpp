@@ -1,11 +1,16 @@
 #include "engine/Prefs.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
+#include "engine/JsonError.h"
 #include "engine/Log.h"
 
 namespace vx::engine::Prefs {
@@ -27,6 +32,42 @@ void Touch() { S().dirty = true; }
 
 std::string FilePath() { return S().path; }
 
+namespace {
+// One entry of prefs.json, or nothing when it does not read as exactly one value of its kind
+// within that kind's range.
+std::optional<Value> ReadEntry(const nlohmann::json& v) {
+    if (!v.is_object() || v.size() != 1) return std::nullopt;
+    const auto& [kind, x] = *v.items().begin();
+    if (kind == "int" && x.is_number_integer()) {
+        if (x.is_number_unsigned()) {
+            const auto u = x.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return static_cast<std::int32_t>(u);
+            return std::nullopt;
+        }
+        const auto i = x.get<std::int64_t>();
+        if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(i);
+        return std::nullopt;
+    }
+    if (kind == "float" && x.is_number()) {
+        const double d = x.get<double>();
+        if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+        return std::nullopt;
+    }
+    if (kind == "string" && x.is_string()) return x.get<std::string>();
+    return std::nullopt;
+}
+
+std::string Quoted(const std::string& key) {
+    return "'" + (key.size() > 60 ? key.substr(0, 60) + "..." : key) + "'";
+}
+
+void Unreadable(const std::string& why) {
+    Debug::LogError("preferences file " + S().path + " cannot be read: " + why + "; the store starts empty");
+    Files::KeepAside(S().path);
+}
+}  // namespace
+
 void Load(const std::string& dir) {
     auto& s = S();
     s.values.clear();
@@ -35,30 +76,36 @@ void Load(const std::string& dir) {
     s.path = dir + "/prefs.json";
     std::string text, error;
     if (!Files::ReadText(s.path, text, &error)) {
-        if (!error.empty()) {
-            Debug::LogError("preferences: " + error);
-            Files::KeepAside(s.path);
-        }
+        if (!error.empty()) Unreadable(error);
         return;
     }
+    nlohmann::json j;
     try {
-        const auto j = nlohmann::json::parse(text);
-        if (!j.is_object()) throw std::runtime_error("not a JSON object");
-        std::map<std::string, Value> values;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const auto& v = it.value();
-            if (!v.is_object() || v.size() != 1) throw std::runtime_error("entry '" + it.key() + "' is malformed");
-            if (v.contains("int") && v["int"].is_number_integer()) values[it.key()] = v["int"].get<std::int32_t>();
-            else if (v.contains("float") && v["float"].is_number()) values[it.key()] = v["float"].get<float>();
-            else if (v.contains("string") && v["string"].is_string()) values[it.key()] = v["string"].get<std::string>();
-            else throw std::runtime_error("entry '" + it.key() + "' is malformed");
-        }
-        s.values = std::move(values);
+        j = nlohmann::json::parse(text);
     } catch (const std::exception& e) {
-        Debug::LogError("preferences file " + s.path + " cannot be read: " + e.what());
-        Files::KeepAside(s.path);
-        s.values.clear();
+        Unreadable(DescribeJsonError(e, text));
+        return;
     }
+    if (!j.is_object()) {
+        Unreadable("not a JSON object");
+        return;
+    }
+    // Every entry that reads is kept; the others go back to their defaults (they are dropped),
+    // and the file is kept aside as it was before the store writes it again without them.
+    std::vector<std::string> bad;
+    for (const auto& [key, v] : j.items()) {
+        if (auto value = ReadEntry(v)) s.values[key] = std::move(*value);
+        else bad.push_back(key);
+    }
+    if (bad.empty()) return;
+    std::string names;
+    for (std::size_t i = 0; i < bad.size() && i < 5; ++i) names += (i ? ", " : "") + Quoted(bad[i]);
+    if (bad.size() > 5) names += " and " + std::to_string(bad.size() - 5) + " more";
+    Debug::LogError("preferences file " + s.path + ": " + std::to_string(bad.size()) +
+                    (bad.size() == 1 ? " entry is" : " entries are") + " unreadable (" + names +
+                    ") and reset to their defaults; the other " + std::to_string(s.values.size()) + " are kept");
+    Files::KeepAside(s.path);
+    s.dirty = true;
 }
 
 bool Flush() {
@@ -95,31 +142,49 @@ void SetString(const std::string& key, const std::string& value) {
     S().values[key] = value;
     Touch();
 }
-std::string GetString(const std::string& key, const std::string& fallback) {
+namespace {
+// The value of `key` when it holds a T. A key holding another kind is an unreadable entry:
+// logged and reset to its default (removed), never read as a different value.
+template <class T>
+const T* Typed(const std::string& key, const char* kind) {
+    auto& s = S();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return nullptr;
+    if (auto* v = std::get_if<T>(&it->second)) return v;
+    Debug::LogError("preference " + Quoted(key) + " does not hold " + kind + "; it is reset to its default");
+    s.values.erase(it);
+    Touch();
+    return nullptr;
+}
+}  // namespace
+
+Kind KindOf(const std::string& key) {
     auto it = S().values.find(key);
-    if (it == S().values.end()) return fallback;
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
-    return fallback;
+    if (it == S().values.end()) return Kind::None;
+    if (std::holds_alternative<std::int32_t>(it->second)) return Kind::Int;
+    if (std::holds_alternative<float>(it->second)) return Kind::Float;
+    return Kind::String;
+}
+
+std::string GetString(const std::string& key, const std::string& fallback) {
+    const auto* v = Typed<std::string>(key, "a string");
+    return v ? *v : fallback;
 }
 void SetInt(const std::string& key, std::int32_t value) {
     S().values[key] = value;
     Touch();
 }
 std::int32_t GetInt(const std::string& key, std::int32_t fallback) {
-    auto it = S().values.find(key);
-    if (it == S().values.end()) return fallback;
-    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
-    return fallback;
+    const auto* v = Typed<std::int32_t>(key, "an integer");
+    return v ? *v : fallback;
 }
 void SetFloat(const std::string& key, float value) {
     S().values[key] = value;
     Touch();
 }
 float GetFloat(const std::string& key, float fallback) {
-    auto it = S().values.find(key);
-    if (it == S().values.end()) return fallback;
-    if (auto* v = std::get_if<float>(&it->second)) return *v;
-    return fallback;
+    const auto* v = Typed<float>(key, "a number");
+    return v ? *v : fallback;
 }
 
 }  // namespace vx::engine::Prefs

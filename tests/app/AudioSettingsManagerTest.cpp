@@ -69,3 +69,21 @@ TEST_F(AudioSettingsManagerTest, ButtonsWithoutAManagerDoNothing) {
     EXPECT_FALSE(AudioManager::Get().AllPlaylistsMuted());
     EXPECT_FALSE(Vexbrum::TypedPrefs::HasKey("BgmStatus"));
 }
+
+TEST_F(AudioSettingsManagerTest, AnUnreadableStoredSwitchIsResetToOnNotReadAsOff) {
+    // Another kind under the key, or an integer that is no switch: each is logged and reset.
+    const std::vector<std::function<void()>> stored = {
+        [] { Prefs::SetString("Vexbrum.Typed.BgmStatus", "1"); },
+        [] { Prefs::SetFloat("Vexbrum.Typed.BgmStatus", 0.0f); },
+        [] { Prefs::SetInt("Vexbrum.Typed.BgmStatus", 2); },
+    };
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        Restart();
+        stored[i]();
+        AudioSettingsManager* m = nullptr;
+        EXPECT_EQ(Logged(LogLevel::Error, [&] { m = Make(); }).size(), 1u) << "case " << i;
+        EXPECT_TRUE(m->BgmStatus()) << "case " << i;
+        EXPECT_FALSE(AudioManager::Get().AllPlaylistsMuted()) << "case " << i;
+        EXPECT_EQ(Prefs::GetInt("Vexbrum.Typed.BgmStatus", -1), 1) << "case " << i << ": the default is stored";
+    }
+}

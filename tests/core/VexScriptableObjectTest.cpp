@@ -116,6 +116,28 @@ TEST_F(VexScriptableObjectTest, AnUnreadableFileIsKeptAsideBeforeAnythingOverwri
     }
 }
 
+TEST_F(VexScriptableObjectTest, AHugeDamagedFileIsLoggedInOneShortLineAndKeptAside) {
+    const std::size_t big = Files::MaxReadBytes - 64;
+    const std::vector<std::string> bad = {
+        std::string(big, ' ') + "#",                          // spaces and one junk byte
+        R"({"owner": ")" + std::string(big, 'x'),             // an unterminated string
+        std::string(Files::MaxReadBytes + 1, ' ') + "{}",     // valid, but no save is this big
+    };
+    for (const std::string& text : bad) {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        std::ofstream(record.savePath) << text;
+        vx::test::LogCapture log;
+        EXPECT_FALSE(record.LoadFromFile());
+        ASSERT_EQ(log.Count(LogLevel::Error), 1) << text.size();
+        EXPECT_LT(log.Errors()[0].size(), 600u) << log.Errors()[0].substr(0, 600);
+        EXPECT_EQ(record.owner, "nobody");
+        std::uintmax_t asideSize = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("Garage.sav.corrupt-", 0) == 0) asideSize = fs::file_size(e.path());
+        EXPECT_EQ(asideSize, text.size()) << "kept aside whole";
+    }
+}
+
 TEST_F(VexScriptableObjectTest, AnUnwritableFolderLogsOnceAndLaterSavesStillTry) {
     const std::string blocked = dir + "/blocked";
     std::ofstream(blocked) << "a file where the folder should be";

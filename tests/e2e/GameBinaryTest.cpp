@@ -1,6 +1,9 @@
 // The vexbrum binary run as a user runs it: options, first start, restart, bad files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -43,11 +46,19 @@ TEST(GameBinary, BadArgumentsExitWithTwoAndOneLine) {
         {"--room", "no-port"},
         {"--script", d / "missing.json"},
         {"--script", badScript},
+        {"--data-dir", ""},
     };
     for (const auto& args : cases) {
         const auto r = RunProcess("vexbrum", args, 30);
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+    // A time that is not a number of seconds, 0 or more, is refused with those words.
+    for (const char* bad : {"-1", "abc", "nan", "inf", "-inf", "1e999", ""}) {
+        const auto r = RunProcess("vexbrum", {"--headless", "--data-dir", d.path, "--quit-after", bad}, 30);
+        EXPECT_EQ(r.exitCode, 2) << bad << ": " << r.output;
+        EXPECT_NE(r.output.find("a number of seconds, 0 or more"), std::string::npos) << bad << ": " << r.output;
+        EXPECT_LT(r.output.size(), 200u) << bad << ": " << r.output;
     }
     const auto help = RunProcess("vexbrum", {"--help"}, 30);
     EXPECT_EQ(help.exitCode, 0);
@@ -113,14 +124,66 @@ TEST(GameBinary, UnreadableSaveIsKeptAsideAndBothRecordsReset) {
     EXPECT_EQ(after["Vexbrum.PreferenceKey"]["string"], R"({"selectedCarID":"brumix13","bgm":true,"sfx":true})");
 }
 
-TEST(GameBinary, UnwritableDataDirLogsOneErrorAndKeepsRunning) {
+TEST(GameBinary, AnUnusableDataDirStopsTheGameWithOneLine) {
     DataDir d;
-    // A regular file where the data dir should be: nothing can be written below it.
     const std::string blocked = d / "blocked";
     std::ofstream(blocked) << "x";
-    const auto r = RunProcess("vexbrum", {"--headless", "--data-dir", blocked, "--quit-after", "3"}, 60);
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("scene loaded: Lobby"), std::string::npos) << r.output;
+    std::vector<std::string> dirs = {blocked, blocked + "/data"};  // a file, and a folder below one
+    if (::geteuid() != 0) {  // root writes into read-only folders: only others can test this one
+        fs::create_directory(d / "readonly");
+        fs::permissions(d / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+        dirs.push_back(d / "readonly");
+    }
+    for (const auto& dir : dirs) {
+        const auto r = RunProcess("vexbrum", {"--headless", "--data-dir", dir, "--quit-after", "3"}, 60);
+        EXPECT_EQ(r.exitCode, 1) << dir << ": " << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_NE(r.output.find("cannot use the data dir"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("scene loaded"), std::string::npos) << "the game did not start: " << r.output;
+    }
+    std::error_code ec;
+    fs::permissions(d / "readonly", fs::perms::owner_all, ec);
+}
+
+TEST(GameBinary, AFailedInspectWriteExitsNonZero) {
+    DataDir d;
+    std::ofstream(d / "blocked") << "x";
+    const auto r = RunProcess("vexbrum", {"--headless", "--data-dir", d.path, "--quit-after", "1", "--inspect",
+                                          d / "blocked/inspect.json"}, 60);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write the inspection snapshot"), std::string::npos) << r.output;
+}
+
+TEST(GameBinary, AfterAKillOnlyTheBadEntryIsResetAndDeadTemporariesGo) {
+    DataDir d;
+    const std::string script = WriteScript(d, R"([
+        {"at": 1, "click": "Lobby/SettingsButton"},
+        {"at": 2, "click": "Settings/MusicToggle"},
+        {"at": 3, "click": "Settings/LeaveButton"},
+        {"at": 4, "quit": true}])");
+    ASSERT_EQ(RunGame(d, {"--script", script}, 10).exitCode, 0);
+    auto prefs = nlohmann::json::parse(ReadFile(d / "prefs.json"));
+    ASSERT_EQ(prefs["Vexbrum.PreferenceKey"]["string"], R"({"selectedCarID":"brumix13","bgm":false,"sfx":true})");
+    prefs["Vexbrum.NicknameInputFieldPreferenceKey"] = {{"string", "Ann"}};
+    prefs["Other"] = 5;
+    std::ofstream(d / "prefs.json") << prefs.dump();
+    // Temporaries of a write that was killed, and one of a process that still runs.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    for (const std::string& name : {"VexSave.sav.tmp-" + dead, "prefs.json.tmp-" + dead, "prefs.json.tmp-" + alive})
+        std::ofstream(d / name) << "{";
+
+    const auto r = RunGame(d, {});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto after = nlohmann::json::parse(ReadFile(d / "prefs.json"));
+    EXPECT_EQ(after["Vexbrum.PreferenceKey"], prefs["Vexbrum.PreferenceKey"]) << after.dump();
+    EXPECT_EQ(after["Vexbrum.NicknameInputFieldPreferenceKey"]["string"], "Ann") << after.dump();
+    EXPECT_FALSE(after.contains("Other"));
+    EXPECT_FALSE(fs::exists(d / ("VexSave.sav.tmp-" + dead)));
+    EXPECT_FALSE(fs::exists(d / ("prefs.json.tmp-" + dead)));
+    EXPECT_TRUE(fs::exists(d / ("prefs.json.tmp-" + alive))) << "it may still be being written";
 }
 
 TEST(GameBinary, SigtermQuitsCleanlyAfterSaving) {

@@ -6,6 +6,7 @@
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/JsonError.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
@@ -28,7 +29,7 @@ std::shared_ptr<ScriptPlayer> ScriptPlayer::FromJson(const std::string& text) {
     try {
         j = nlohmann::json::parse(text);
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("not JSON: ") + e.what());
+        throw std::runtime_error("not JSON: " + DescribeJsonError(e, text));
     }
     if (!j.is_array()) throw std::runtime_error("a script is a JSON list of steps");
     auto p = std::make_shared<ScriptPlayer>();
