@@ -45,6 +45,8 @@ TEST(CarMovement, ReleasedFromTheGarageDrivesOutFiresOnceAndIsUprightASecondLate
     // exit and hands the car back to ground contact.
     Counter left;
     move->OnEventCarLeftGarage.Add(Callback<>(&left, &Counter::Hit));
+    double leftAt = -1;
+    move->OnEventCarLeftGarage.Add(Callback<>(&leftAt, [&] { leftAt = t.world.time; }));
     move->OnEventCarLeftGarage.Add(Callback<>(move, [move] { move->bypassGroundContact = false; }));
     move->bypassGroundContact = true;
     ASSERT_TRUE(t.world.RunUntil([&] { return left.n > 0; }, 5));
@@ -54,7 +56,6 @@ TEST(CarMovement, ReleasedFromTheGarageDrivesOutFiresOnceAndIsUprightASecondLate
     EXPECT_TRUE(t.world.RunUntil([&] { return move->CanMove(); }, 0.5));  // down on the ground
     EXPECT_GT(car->transform().position().z, start.z + 2);
     EXPECT_EQ(rb->constraints, 0);
-    const double leftAt = t.world.time;
 
     ASSERT_TRUE(t.world.RunUntil([&] { return rb->constraints != 0; }, 2));
     EXPECT_NEAR(t.world.time - leftAt, CarMovement::kConstraintDelay, 0.05);

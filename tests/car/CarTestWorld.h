@@ -82,6 +82,17 @@ struct CarTestWorld {
         world.RunUntil([m] { return m->CanMove(); }, 1);  // settled on the ground first
         return car;
     }
+    // A car at rest on the ground and upright on its plane, with the constraints play applies a
+    // second after a car has left its garage; it drives off from there.
+    engine::GameObject* SpawnUpright(const std::string& tpl, const engine::Vector3& pos, float heading) {
+        engine::GameObject* car = SpawnFree(tpl, pos, heading);
+        auto* m = car->GetComponent<Vexbrum::CarMovement>();
+        m->currentMoveForce = 0;
+        Seconds(0.5);  // resting, as a car that drove out is
+        car->GetComponent<engine::Rigidbody>()->constraints = Vexbrum::CarMovement::kFreeDrivingConstraints;
+        m->currentMoveForce = m->moveForce;
+        return car;
+    }
     void Seconds(double s) { world.RunUntil([] { return false; }, s); }
 };
 

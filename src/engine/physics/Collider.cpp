@@ -16,6 +16,7 @@ void Collider::Describe(Describer<Collider>& d) {
     d.Field("isTrigger", &Collider::isTrigger);
     d.Field("friction", &Collider::friction).Min(0);
     d.Field("bounciness", &Collider::bounciness).Range(0, 1);
+    d.Field("rollingAxis", &Collider::rollingAxis);
 }
 
 Collider::~Collider() {

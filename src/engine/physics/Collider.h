@@ -7,7 +7,9 @@
 // Shape fields (center, size, radius, ...), isTrigger and material are read again before every
 // physics step, so setting them at run time takes effect at the next step. Moving a child
 // collider relative to its body also counts. Scale: boxes scale per axis; spheres and capsules
-// take the largest scale of the axes that shape their radius.
+// take the largest scale of the axes that shape their radius. Each contact point takes the
+// material (friction, bounciness, rolling) of the two colliders that touch there, also when a
+// body is made of several colliders.
 
 #include <vector>
 
@@ -26,6 +28,11 @@ public:
     bool isTrigger = false;
     float friction = 0.6f;    // 0 = ice; combined with the other collider's by product
     float bounciness = 0.0f;  // 0 = no bounce, 1 = elastic; combined by product
+    // A direction in the collider's own frame along which it rolls, as wheels do: its contacts
+    // have no friction along it, and its friction across it. Zero (the default): the same
+    // friction every way. A contact met head-on along the axis (at the collider's front or back)
+    // has ordinary friction.
+    Vector3 rollingAxis{0};
 
     ~Collider() override;
 

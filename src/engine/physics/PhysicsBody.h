@@ -8,16 +8,25 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/Math.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace vx::engine {
 
 class Collider;
-class Rigidbody;
 class Transform;
 
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) {
     return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+// Bullet's linear and angular factors for a constraint bit set: 0 on a frozen axis.
+inline btVector3 FreeLinearAxes(int constraints) {
+    return {(constraints & Rigidbody::FreezePositionX) ? btScalar(0) : btScalar(1), (constraints & Rigidbody::FreezePositionY) ? btScalar(0) : btScalar(1),
+            (constraints & Rigidbody::FreezePositionZ) ? btScalar(0) : btScalar(1)};
+}
+inline btVector3 FreeAngularAxes(int constraints) {
+    return {(constraints & Rigidbody::FreezeRotationX) ? btScalar(0) : btScalar(1), (constraints & Rigidbody::FreezeRotationY) ? btScalar(0) : btScalar(1),
+            (constraints & Rigidbody::FreezeRotationZ) ? btScalar(0) : btScalar(1)};
 }
 inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) {
@@ -45,6 +54,14 @@ struct PhysicsBody {
     Vector3 syncedPosition{0};
     Quaternion syncedRotation{1, 0, 0, 0};
     btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};  // velocities at the start of the step
+    // 1 on the axes the body may move along, 0 on those its constraints freeze.
+    btVector3 freeLinear{1, 1, 1};
+    // Its colliders differ in material, or one of them rolls: contact points take the material
+    // of the collider they touch, point by point (ContactMaterial.h).
+    bool perColliderMaterial = false;
+    // Held at its height and upright by its constraints: its contact patches act at their
+    // centre (ContactMaterial.h).
+    bool heldUpright = false;
     bool dirty = false;  // rebuilt at the next flush
 
     Collider* ColliderAt(int index) const {

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/ContactMaterial.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/Rigidbody.h"
@@ -43,6 +44,7 @@ struct Signature {
     std::size_t vertexCount = 0, indexCount = 0;
     bool trigger = false;
     float friction = 0, bounciness = 0;
+    Vector3 rollingAxis{0};
     Vector3 scale{1};
     Vector3 position{0};               // in the body's frame (standalone: zero)
     Quaternion rotation{1, 0, 0, 0};   // in the body's frame
@@ -65,13 +67,37 @@ RigidSignature SignatureOf(const Rigidbody& rb) {
             WorldScale(&rb.transform())};
 }
 
-btVector3 LinearFactor(int c) {
-    return {(c & Rigidbody::FreezePositionX) ? btScalar(0) : btScalar(1), (c & Rigidbody::FreezePositionY) ? btScalar(0) : btScalar(1),
-            (c & Rigidbody::FreezePositionZ) ? btScalar(0) : btScalar(1)};
+// A body held at its height and upright (its position along gravity and its tilt frozen, as a
+// car on its plane) would press on nothing if the solver froze its height too: the held height
+// would carry its weight. So that axis stays free in the solver, where the weight loads the
+// body's contacts and gives them their friction, and the pose correction after the step
+// (PullPoses) holds it instead. Its tilt stays frozen in the solver; since that leaves the share
+// of each contact point open, its contact patches act at their centre (ContactMaterial.h).
+bool HeldUpright(int constraints, bool useGravity, const btVector3& gravity) {
+    if (!useGravity) return false;
+    int vertical = -1;  // the world axis gravity pulls along; none when it pulls askew
+    for (int i = 0; i < 3; ++i) {
+        if (gravity[i] == 0) continue;
+        if (vertical >= 0) return false;
+        vertical = i;
+    }
+    if (vertical < 0 || FreeLinearAxes(constraints)[vertical] != 0) return false;
+    const btVector3 turn = FreeAngularAxes(constraints);
+    for (int i = 0; i < 3; ++i)
+        if (i != vertical && turn[i] != 0) return false;
+    return true;
 }
-btVector3 AngularFactor(int c) {
-    return {(c & Rigidbody::FreezeRotationX) ? btScalar(0) : btScalar(1), (c & Rigidbody::FreezeRotationY) ? btScalar(0) : btScalar(1),
-            (c & Rigidbody::FreezeRotationZ) ? btScalar(0) : btScalar(1)};
+btVector3 SolverLinearFactor(int constraints, bool useGravity, const btVector3& gravity) {
+    btVector3 f = FreeLinearAxes(constraints);
+    if (HeldUpright(constraints, useGravity, gravity))
+        for (int i = 0; i < 3; ++i)
+            if (gravity[i] != 0) f[i] = 1;
+    return f;
+}
+void SetSolverFactors(PhysicsBody& b, int constraints, bool useGravity, const btVector3& gravity) {
+    b.body->setLinearFactor(SolverLinearFactor(constraints, useGravity, gravity));
+    b.body->setAngularFactor(FreeAngularAxes(constraints));
+    b.heldUpright = HeldUpright(constraints, useGravity, gravity);
 }
 
 float VolumeOf(const Collider::Shape& s, const Vector3& scale) {
@@ -180,6 +206,9 @@ struct PhysicsWorld::Impl {
         dynamics.setGravity(btVector3(0, -9.81, 0));
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         dispatcher.setNearCallback(&Impl::NearCallback);
+        // A contact point whose friction direction was set (a rolling collider's,
+        // ContactMaterial.h) keeps it; every other point still follows its sliding velocity.
+        dynamics.getSolverInfo().m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
         layerCollides.fill(~0u);
     }
 
@@ -236,18 +265,22 @@ struct PhysicsWorld::Impl {
             return;
         }
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
-        if (allowed == total || !pair.m_algorithm) return;
-        // Some collider pairs of two compounds are switched off: drop their points before the solver.
+        const bool material = b0->perColliderMaterial || b1->perColliderMaterial || b0->heldUpright || b1->heldUpright;
+        if ((allowed == total && !material) || !pair.m_algorithm) return;
         btManifoldArray manifolds;
         pair.m_algorithm->getAllContactManifolds(manifolds);
         for (int i = 0; i < manifolds.size(); ++i) {
             btPersistentManifold* m = manifolds[i];
-            auto* m0 = static_cast<const PhysicsBody*>(m->getBody0()->getUserPointer());
-            auto* m1 = static_cast<const PhysicsBody*>(m->getBody1()->getUserPointer());
-            for (int j = m->getNumContacts() - 1; j >= 0; --j) {
-                const btManifoldPoint& pt = m->getContactPoint(j);
-                if (!impl->Allowed(m0->ColliderAt(pt.m_index0), m1->ColliderAt(pt.m_index1))) m->removeContactPoint(j);
+            if (allowed != total) {
+                // Some collider pairs of two compounds are switched off: drop their points before the solver.
+                auto* m0 = static_cast<const PhysicsBody*>(m->getBody0()->getUserPointer());
+                auto* m1 = static_cast<const PhysicsBody*>(m->getBody1()->getUserPointer());
+                for (int j = m->getNumContacts() - 1; j >= 0; --j) {
+                    const btManifoldPoint& pt = m->getContactPoint(j);
+                    if (!impl->Allowed(m0->ColliderAt(pt.m_index0), m1->ColliderAt(pt.m_index1))) m->removeContactPoint(j);
+                }
             }
+            if (material) PrepareContactPoints(*m);
         }
     }
 
@@ -361,6 +394,7 @@ struct PhysicsWorld::Impl {
         s.trigger = c.isTrigger;
         s.friction = c.friction;
         s.bounciness = c.bounciness;
+        s.rollingAxis = c.rollingAxis;
         if (!rb) {
             s.scale = WorldScale(&c.transform());
             return s;
@@ -503,6 +537,7 @@ struct PhysicsWorld::Impl {
             info.m_friction = b->children.front()->friction;
             info.m_restitution = b->children.front()->bounciness;
         }
+        b->perColliderMaterial = NeedsPointMaterial(b->children);
         if (b->kind == Kind::Kinematic) b->motion = std::make_unique<btDefaultMotionState>(pose);
         info.m_motionState = b->motion.get();
         b->root = std::move(compound);
@@ -516,8 +551,8 @@ struct PhysicsWorld::Impl {
             body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                    btCollisionObject::CF_KINEMATIC_OBJECT);
         } else {
-            body.setLinearFactor(LinearFactor(rb.constraints));
-            body.setAngularFactor(AngularFactor(rb.constraints));
+            b->freeLinear = FreeLinearAxes(rb.constraints);
+            SetSolverFactors(*b, rb.constraints, rb.useGravity, dynamics.getGravity());
             // The gyroscopic term bypasses the angular factor; frozen rotation must stay frozen.
             if (rb.constraints & Rigidbody::FreezeRotation) body.setFlags(body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
             if (!rb.useGravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -536,8 +571,8 @@ struct PhysicsWorld::Impl {
                 lin = ToBt(rb.pendingVelocity());
                 ang = ToBt(rb.pendingAngularVelocity());
             }
-            body.setLinearVelocity(lin * body.getLinearFactor());
-            body.setAngularVelocity(ang * body.getAngularFactor());
+            body.setLinearVelocity(lin * b->freeLinear);
+            body.setAngularVelocity(ang * FreeAngularAxes(rb.constraints));
         }
         b->syncedPosition = pos;
         b->syncedRotation = rot;
@@ -594,6 +629,7 @@ struct PhysicsWorld::Impl {
         info.m_startWorldTransform = pose;
         info.m_friction = c.friction;
         info.m_restitution = c.bounciness;
+        b->perColliderMaterial = NeedsPointMaterial(b->children);
         b->body = std::make_unique<btRigidBody>(info);
         btRigidBody& body = *b->body;
         body.setUserPointer(b.get());
@@ -670,7 +706,7 @@ struct PhysicsWorld::Impl {
             btTransform t = body.getWorldTransform();
             Quaternion q = FromBt(t.getRotation());
             Vector3 p = FromBt(t.getOrigin() - t.getBasis() * b->com);
-            // Frozen axes hold exactly, whatever rounding the solver left.
+            // Frozen axes hold exactly, whatever the solver or rounding did with them.
             if (c & Rigidbody::FreezePosition) {
                 if (c & Rigidbody::FreezePositionX) p.x = b->syncedPosition.x;
                 if (c & Rigidbody::FreezePositionY) p.y = b->syncedPosition.y;
@@ -678,8 +714,8 @@ struct PhysicsWorld::Impl {
             }
             if ((c & Rigidbody::FreezeRotation) == Rigidbody::FreezeRotation) q = b->syncedRotation;
             if (c) {
-                body.setLinearVelocity(body.getLinearVelocity() * LinearFactor(c));
-                body.setAngularVelocity(body.getAngularVelocity() * AngularFactor(c));
+                body.setLinearVelocity(body.getLinearVelocity() * FreeLinearAxes(c));
+                body.setAngularVelocity(body.getAngularVelocity() * FreeAngularAxes(c));
                 const btTransform fixed = BodyPose(*b, p, q);
                 body.setWorldTransform(fixed);
                 body.setInterpolationWorldTransform(fixed);
@@ -943,7 +979,12 @@ void PhysicsWorld::ForgetRigidbody(std::uint64_t id) { impl_->DetachRigidbody(id
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(impl_->dynamics.getGravity()); }
 
-void PhysicsWorld::SetGravity(const Vector3& g) { impl_->dynamics.setGravity(ToBt(g)); }
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    impl_->dynamics.setGravity(ToBt(g));
+    for (auto& [id, rs] : impl_->rigidbodies)
+        if (rs.body && rs.body->body && rs.body->kind == Kind::Dynamic)
+            SetSolverFactors(*rs.body, rs.rb->constraints, rs.rb->useGravity, ToBt(g));
+}
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {

@@ -33,7 +33,7 @@ PhysicsBody* Rigidbody::Body() const {
 }
 
 Vector3 Rigidbody::velocity() const {
-    if (PhysicsBody* b = Body()) return FromBt(b->body->getLinearVelocity());
+    if (PhysicsBody* b = Body()) return FromBt(b->body->getLinearVelocity() * b->freeLinear);
     return pendingVelocity_;
 }
 
@@ -41,7 +41,7 @@ void Rigidbody::SetVelocity(const Vector3& v) {
     pendingVelocity_ = v;
     PhysicsBody* b = Body();
     if (!b || b->kind != PhysicsBody::Kind::Dynamic) return;
-    b->body->setLinearVelocity(ToBt(v) * b->body->getLinearFactor());
+    b->body->setLinearVelocity(ToBt(v) * b->freeLinear);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -67,16 +67,18 @@ Vector3 Rigidbody::worldCenterOfMass() const {
     return transform().TransformPoint(centerOfMass);
 }
 
+// A frozen axis takes no force: only the body's weight still loads what it stands on.
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     PhysicsBody* b = Body();
     if (!b || b->kind != PhysicsBody::Kind::Dynamic) return;
     btRigidBody& body = *b->body;
     const btScalar m = body.getInvMass() > 0 ? 1 / body.getInvMass() : 0;
+    const btVector3 f = ToBt(force) * b->freeLinear;
     switch (mode) {
-        case ForceMode::Force: body.applyCentralForce(ToBt(force)); break;
-        case ForceMode::Acceleration: body.applyCentralForce(ToBt(force) * m); break;
-        case ForceMode::Impulse: body.applyCentralImpulse(ToBt(force)); break;
-        case ForceMode::VelocityChange: body.applyCentralImpulse(ToBt(force) * m); break;
+        case ForceMode::Force: body.applyCentralForce(f); break;
+        case ForceMode::Acceleration: body.applyCentralForce(f * m); break;
+        case ForceMode::Impulse: body.applyCentralImpulse(f); break;
+        case ForceMode::VelocityChange: body.applyCentralImpulse(f * m); break;
     }
 }
 
@@ -103,11 +105,12 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPos
     btRigidBody& body = *b->body;
     const btVector3 rel = ToBt(worldPosition) - body.getCenterOfMassPosition();
     const btScalar m = body.getInvMass() > 0 ? 1 / body.getInvMass() : 0;
+    const btVector3 f = ToBt(force) * b->freeLinear;
     switch (mode) {
-        case ForceMode::Force: body.applyForce(ToBt(force), rel); break;
-        case ForceMode::Acceleration: body.applyForce(ToBt(force) * m, rel); break;
-        case ForceMode::Impulse: body.applyImpulse(ToBt(force), rel); break;
-        case ForceMode::VelocityChange: body.applyImpulse(ToBt(force) * m, rel); break;
+        case ForceMode::Force: body.applyForce(f, rel); break;
+        case ForceMode::Acceleration: body.applyForce(f * m, rel); break;
+        case ForceMode::Impulse: body.applyImpulse(f, rel); break;
+        case ForceMode::VelocityChange: body.applyImpulse(f * m, rel); break;
     }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// Private to src/engine/physics: contact points made ready for the solver, after the narrow
+// phase of every step.
+//  - Material: Bullet gives a body one friction and one bounciness, taken from its first
+//    collider. A body whose colliders differ in material, or that has a rolling collider
+//    (Collider::rollingAxis), has its points set one by one from the two colliders that touch
+//    there.
+//  - Patch centre: a body held at its height and upright (PhysicsBody::heldUpright) cannot tilt,
+//    so the solver may load any one of its contact points with all of its weight; friction at
+//    that one corner would spin it. Its contact patches (the points of one manifold) therefore
+//    act at their centre: the points keep their depth and normal and move to the patch's middle.
+
+#include <vector>
+
+class btPersistentManifold;
+
+namespace vx::engine {
+
+class Collider;
+
+// True when contacts with these colliders need ApplyContactMaterial.
+bool NeedsPointMaterial(const std::vector<Collider*>& colliders);
+// Both of the above for the points of `m`, as its bodies need. Both bodies' user pointers are
+// PhysicsBody.
+void PrepareContactPoints(btPersistentManifold& m);
+
+}  // namespace vx::engine
