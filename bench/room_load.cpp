@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
         }
         port = FreeUdpPort();
         std::string portText = std::to_string(port);
-        std::vector<std::string> args = {exe.string(), "--port", portText, "--bind", "127.0.0.1", "--stats-interval", "5", "--log-level", "warn"};
+        std::vector<std::string> args = {exe.string(), "--port", portText, "--bind", "127.0.0.1", "--stats-interval", "5", "--log-level", "warn",
+                                         "--max-peers-per-address", "4095"};  // every client is on loopback
         std::vector<char*> argvChild;
         for (auto& a : args) argvChild.push_back(a.data());
         argvChild.push_back(nullptr);

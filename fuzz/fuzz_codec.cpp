@@ -43,6 +43,7 @@ void DecodeAny(const Frame& f, const CodecLimits& limits) {
         case OpCode::RaiseEvent: Decode<RaiseEventMsg>(f, limits); break;
         case OpCode::Stream: Decode<StreamMsg>(f, limits); break;
         case OpCode::Ping: Decode<PingMsg>(f, limits); break;
+        case OpCode::JoinOrCreate: Decode<JoinOrCreateMsg>(f, limits); break;
         case OpCode::Welcome: Decode<WelcomeMsg>(f, limits); break;
         case OpCode::Rejected: Decode<RejectedMsg>(f, limits); break;
         case OpCode::JoinedRoom: Decode<JoinedRoomMsg>(f, limits); break;

@@ -23,6 +23,36 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0.0, 86400.0));
     app.add_option("--max-peers", config.maxPeers, "connected peers at most (up to 4095)")->capture_default_str()->check(CLI::Range(1, 4095));
+    app.add_option("--max-peers-per-address", config.maxPeersPerAddress, "connected peers from one IP address at most")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4095));
+    app.add_option("--idle-in-room", config.idleInRoomSeconds, "seconds a peer in a room may send nothing (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--idle-in-lobby", config.idleInLobbySeconds, "seconds a peer outside a room may send nothing (0: no limit)")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--property-bytes-per-player", config.maxPropertyBytesPerPlayer, "encoded bytes of one player's properties")
+        ->capture_default_str()
+        ->check(CLI::Range(64, 64 * 1024));
+    app.add_option("--property-bytes-per-room", config.maxPropertyBytesPerRoom, "encoded bytes of all players' properties in a room")
+        ->capture_default_str()
+        ->check(CLI::Range(64, 120 * 1024));
+    app.add_option("--cache-bytes-per-room", config.maxCacheBytesPerRoom, "bytes of a room's cache")
+        ->capture_default_str()
+        ->check(CLI::Range(1024, 256 * 1024 * 1024));
+    app.add_option("--cache-entries-per-room", config.maxCacheEntriesPerRoom, "entries of a room's cache")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--cache-bytes-per-player", config.maxCacheBytesPerPlayer, "bytes one player may hold in a room's cache")
+        ->capture_default_str()
+        ->check(CLI::Range(1024, 256 * 1024 * 1024));
+    app.add_option("--cache-entries-per-player", config.maxCacheEntriesPerPlayer, "entries one player may hold in a room's cache")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--replay-window", config.replayWindowBytes, "bytes of a joiner's snapshot sent ahead of its acknowledgements")
+        ->capture_default_str()
+        ->check(CLI::Range(4096, 64 * 1024 * 1024));
     app.add_option("--quick-resends", config.resend.quickResends, "resends before the interval starts doubling")->capture_default_str();
     app.add_option("--sent-count-allowance", config.resend.sentCountAllowance, "sends of a reliable message before the peer is dropped")
         ->capture_default_str()

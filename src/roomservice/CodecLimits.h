@@ -14,4 +14,9 @@ struct CodecLimits {
     uint32_t maxMessageBytes = 64 * 1024;  // one framed message (opcode + body)
 };
 
+// The largest frame, in bytes, a client accepts from the server (RoomClientSettings::limits).
+// The server keeps every frame it sends below it: the room's property budget is sized so that
+// a joiner's snapshot of all players fits in one frame (RoomServerConfig).
+constexpr uint32_t kClientMaxMessageBytes = 128 * 1024;
+
 }  // namespace vx::room

@@ -22,6 +22,7 @@ const char* OpCodeName(OpCode op) {
         case OpCode::RaiseEvent: return "RaiseEvent";
         case OpCode::Stream: return "Stream";
         case OpCode::Ping: return "Ping";
+        case OpCode::JoinOrCreate: return "JoinOrCreate";
         case OpCode::Welcome: return "Welcome";
         case OpCode::Rejected: return "Rejected";
         case OpCode::JoinedRoom: return "JoinedRoom";
@@ -64,6 +65,7 @@ const char* ErrorCodeName(ErrorCode code) {
         case ErrorCode::ServerFull: return "server full";
         case ErrorCode::ServerStopping: return "server stopping";
         case ErrorCode::UnknownPlayer: return "unknown player";
+        case ErrorCode::Idle: return "idle too long";
     }
     return "unknown error";
 }
@@ -83,7 +85,7 @@ E ReadEnum(WireReader& r, uint8_t count, const char* what) {
 
 OpCode ReadRequestOp(WireReader& r) {
     uint8_t v = r.U8();
-    if (r.Ok() && (v < static_cast<uint8_t>(OpCode::Hello) || v > static_cast<uint8_t>(OpCode::Ping))) {
+    if (r.Ok() && (v < static_cast<uint8_t>(OpCode::Hello) || v > static_cast<uint8_t>(OpCode::JoinOrCreate))) {
         r.Fail(fmt::format("bad request opcode {}", v));
     }
     return static_cast<OpCode>(v);

@@ -65,6 +65,7 @@ enum class OpCode : uint8_t {
     RaiseEvent = 11,
     Stream = 12,
     Ping = 13,
+    JoinOrCreate = 14,
     // server -> client
     Welcome = 64,
     Rejected = 65,
@@ -108,8 +109,9 @@ enum class ErrorCode : uint8_t {
     ServerFull = 15,
     ServerStopping = 16,
     UnknownPlayer = 17,
+    Idle = 18,
 };
-constexpr uint8_t kErrorCodeCount = 18;
+constexpr uint8_t kErrorCodeCount = 19;
 const char* ErrorCodeName(ErrorCode code);
 
 // Who runs a remote call. "Buffered" calls are kept in the room cache and replayed to later
@@ -164,6 +166,13 @@ struct CreateRoomMsg {
     Table playerProperties;
     void Write(WireWriter& w) const;
     void Read(WireReader& r);
+};
+
+// Joins a random open room of the peer's game version or, when there is none, creates one with
+// these options; decided in one step on the server, so that peers asking at the same moment
+// meet. Answered like JoinRandom (JoinedRoom) or with JoinFailed for JoinOrCreate.
+struct JoinOrCreateMsg : CreateRoomMsg {
+    static constexpr OpCode kOp = OpCode::JoinOrCreate;
 };
 
 struct LeaveRoomMsg {
@@ -313,7 +322,7 @@ struct JoinedRoomMsg {
 
 struct JoinFailedMsg {
     static constexpr OpCode kOp = OpCode::JoinFailed;
-    OpCode request = OpCode::JoinRandom;  // JoinRandom or CreateRoom
+    OpCode request = OpCode::JoinRandom;  // JoinRandom, CreateRoom or JoinOrCreate
     ErrorCode code = ErrorCode::None;
     std::string message;
     void Write(WireWriter& w) const;

@@ -43,7 +43,7 @@ struct RoomClientSettings {
     std::string userId;
     std::string nickname;
     ResendSettings resend;
-    CodecLimits limits{16, 16 * 1024, 4096, 128 * 1024};  // the server's frames carry a little more
+    CodecLimits limits{16, 16 * 1024, 4096, kClientMaxMessageBytes};  // the server's frames carry a little more
     double connectTimeoutSeconds = 5;
     double pingIntervalSeconds = 1;  // between clock probes, after a first burst
 };

@@ -82,4 +82,51 @@ void WireWriter::TypedValue(const Value& v) {
     }
 }
 
+namespace {
+size_t VarU32Size(size_t v) {
+    size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+}  // namespace
+
+size_t WireWriter::KeySize(const TableKey& k) {
+    if (std::holds_alternative<int32_t>(k)) return 1 + 4;
+    const std::string& s = std::get<std::string>(k);
+    return 1 + VarU32Size(s.size()) + s.size();
+}
+
+size_t WireWriter::TypedSize(const Value& v) {
+    switch (v.GetType()) {
+        case ValueType::Null: return 1;
+        case ValueType::Bool: return 2;
+        case ValueType::Int32:
+        case ValueType::Float: return 5;
+        case ValueType::Int64:
+        case ValueType::Double: return 9;
+        case ValueType::String: {
+            const std::string& s = *v.Get<std::string>();
+            return 1 + VarU32Size(s.size()) + s.size();
+        }
+        case ValueType::Vector3: return 13;
+        case ValueType::Quaternion: return 17;
+        case ValueType::Array: {
+            const Array& a = *v.Get<Array>();
+            size_t n = 1 + VarU32Size(a.size());
+            for (const Value& e : a) n += TypedSize(e);
+            return n;
+        }
+        case ValueType::Table: {
+            const Table& t = *v.Get<Table>();
+            size_t n = 1 + VarU32Size(t.size());
+            for (const auto& [k, e] : t) n += KeySize(k) + TypedSize(e);
+            return n;
+        }
+    }
+    return 1;
+}
+
 }  // namespace vx::room

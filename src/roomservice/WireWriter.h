@@ -34,6 +34,11 @@ public:
 
     size_t Size() const { return out_.size(); }
 
+    // Bytes TypedValue would append for `v`, and TypedTable for one key, computed without
+    // writing (for budgets checked before anything is copied).
+    static size_t TypedSize(const Value& v);
+    static size_t KeySize(const TableKey& k);
+
 private:
     std::vector<uint8_t>& out_;
 };

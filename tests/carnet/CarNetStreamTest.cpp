@@ -100,10 +100,12 @@ TEST_F(CarNet, WrongCallsAndStatesFromARawClientAreLoggedAndDroppedAndTheCarKeep
          room::RpcTarget::Player},
         {"a request of NaN", "OnInformReduceHealth", {room::Value(nan)}, room::RpcTarget::Player},
         {"a negative heal", "OnInformAddHealth", {room::Value(-60.0f)}, room::RpcTarget::Player},
-        {"a change with a string", "OnReduceHealth", {room::Value("50")}, room::RpcTarget::AllBufferedViaServer},
-        {"a change not sent by the owner", "OnReduceHealth", {room::Value(50.0f)}, room::RpcTarget::AllBufferedViaServer},
+        // Not buffered: the server itself refuses buffered calls from a peer that does not
+        // control the view; these reach the receivers, whose own checks are under test.
+        {"a change with a string", "OnReduceHealth", {room::Value("50")}, room::RpcTarget::AllViaServer},
+        {"a change not sent by the owner", "OnReduceHealth", {room::Value(50.0f)}, room::RpcTarget::AllViaServer},
         {"a re-initialisation not sent by the owner", "OnInitHealth", {room::Value(1.0f)},
-         room::RpcTarget::AllBufferedViaServer},
+         room::RpcTarget::AllViaServer},
     };
     for (const auto& c : calls) {
         const size_t before = logs.lines.size();

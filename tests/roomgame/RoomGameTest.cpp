@@ -74,7 +74,9 @@ TEST_F(RoomGame, ViaServerCallsRunInOneOrderOnEveryPeerAndWrongTypesAreDroppedEv
         for (size_t s = 0; s < senders.size(); ++s) {
             senders[s]->Do([&] {
                 auto* view = senders[s]->ProbeOfView(id)->GetComponent<NetworkView>();
-                view->RemoteCall("Add", RpcTarget::AllBufferedViaServer, static_cast<int32_t>(s * 100 + round));
+                // Only the controller of the room's object (the master) may buffer calls on it.
+                view->RemoteCall("Add", s == 0 ? RpcTarget::AllBufferedViaServer : RpcTarget::AllViaServer,
+                                 static_cast<int32_t>(s * 100 + round));
                 if (round == 5 && s == 1) view->RemoteCall("Heal", RpcTarget::AllViaServer, int32_t{7});  // wrong type
             });
         }

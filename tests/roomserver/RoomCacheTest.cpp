@@ -30,7 +30,8 @@ TEST(RoomServerOrder, ViaServerCallsRunInTheSameOrderOnEveryPeer) {
     constexpr int kRounds = 40;
     for (int i = 0; i < kRounds; ++i) {
         for (size_t p = 0; p < peers.size(); ++p) {
-            RpcTarget t = (i % 2) ? RpcTarget::AllViaServer : RpcTarget::AllBufferedViaServer;
+            // Only the scene view's controller, the master, may buffer calls on it.
+            RpcTarget t = (i % 2 == 0 && p == 0) ? RpcTarget::AllBufferedViaServer : RpcTarget::AllViaServer;
             ASSERT_TRUE(peers[p]->client.RemoteCall(kSceneView, "Tick", t, {Value(int32_t(i)), Value(int32_t(p))}));
             // Uneven pumping, so that the sends of different peers interleave differently.
             if ((i + p) % 3 == 0) peers[p]->client.Service();
@@ -141,7 +142,11 @@ TEST(RoomServerCache, DestroyedObjectsAndLeaversLeaveNothingToReplay) {
     a.client.RemoteCall(kept, "OnInitHealth", RpcTarget::AllBufferedViaServer, {Value(2.0f)});
     b.client.RemoteCall(bCar, "OnInitHealth", RpcTarget::AllBufferedViaServer, {Value(3.0f)});
     b.client.RemoteCall(kept, "OnReduceHealth", RpcTarget::AllBufferedViaServer, {Value(0.5f)});  // on another's object
+    ASSERT_TRUE(f.PumpUntil([&] { return !b.events.errors.empty(); }));
+    EXPECT_EQ(b.events.errors.front(), std::make_pair(OpCode::RemoteCall, ErrorCode::NotAllowed))
+        << "a buffered call is lasting state: only the object's controller sends one";
     f.PumpFor(0.05);
+    EXPECT_TRUE(a.events.Lines("rpc OnReduceHealth").empty());
     EXPECT_FALSE(b.client.Destroy(gone)) << "only the owner destroys";
     EXPECT_TRUE(a.client.Destroy(gone));
     ASSERT_TRUE(f.PumpUntil([&] { return !b.events.Lines("destroy " + std::to_string(gone)).empty(); }));
@@ -162,7 +167,6 @@ TEST(RoomServerCache, DestroyedObjectsAndLeaversLeaveNothingToReplay) {
                           "joined",
                           "instantiate Crate " + std::to_string(kept) + " owner 1",
                           "rpc OnInitHealth " + std::to_string(kept) + " [2f] from 1",
-                          "rpc OnReduceHealth " + std::to_string(kept) + " [0.5f] from 2",
                       }));
 }
 
@@ -209,27 +213,36 @@ TEST(RoomServerCache, CachedEventsReachLaterJoiners) {
     a.client.RaiseEvent(98, Value("moment"), {EventReceivers::Others, EventCaching::DoNotCache, true});
     b.client.RaiseEvent(97, Value(int64_t{1}), {EventReceivers::All, EventCaching::AddToRoomCacheGlobal, true});
     b.client.RaiseEvent(96, Value(), {EventReceivers::All, EventCaching::AddToRoomCache, true});
-    ASSERT_TRUE(f.PumpUntil([&] { return b.events.events.size() == 4 && a.events.events.size() == 2; }));
+    a.client.RaiseEvent(95, Value(int32_t{2}), {EventReceivers::Others, EventCaching::AddToRoomCacheGlobal, true});
+    ASSERT_TRUE(f.PumpUntil([&] { return b.events.events.size() == 5 && a.events.events.size() == 2; }));
     EXPECT_EQ(a.events.Lines("event 99").size(), 0u) << "Others does not include the sender";
     EXPECT_EQ(b.events.Lines("event 97").size(), 1u) << "All includes the sender, through the server";
 
     TestClient& c = f.InRoom("C", false);
-    ASSERT_TRUE(f.PumpUntil([&] { return c.events.events.size() >= 3; }));
+    ASSERT_TRUE(f.PumpUntil([&] { return c.events.events.size() >= 4; }));
     f.PumpFor(0.05);
     EXPECT_EQ(c.events.Lines("event"), (std::vector<std::string>{
                                            "event 99 " + Value(content).ToString() + " from 1",
+                                           "event 95 2i from 1",
                                            "event 97 1L from 2",
                                            "event 96 null from 2",
                                        }));
     EXPECT_TRUE(c.events.events[0].payload.Get<Table>()->at(TableKey{std::string("NetworkMessage_EventValue")}).Is<int32_t>());
 
-    // The sender's AddToRoomCache events leave with it; global ones stay; removal by code works.
+    // The sender's AddToRoomCache events leave with it; so do global ones of a player that was
+    // not the master (it controlled nothing that stays); the master's global ones stay after
+    // it; removal by code works.
     a.client.RaiseEvent(99, Value(), {EventReceivers::Others, EventCaching::RemoveFromRoomCache, true});
     b.client.LeaveRoom();
     ASSERT_TRUE(f.PumpUntil([&] { return !a.events.Lines("player left 2").empty(); }));
     TestClient& d = f.InRoom("D", false);
     f.PumpFor(0.1);
-    EXPECT_EQ(d.events.Lines("event"), std::vector<std::string>{"event 97 1L from 2"});
+    EXPECT_EQ(d.events.Lines("event"), std::vector<std::string>{"event 95 2i from 1"});
+    a.client.LeaveRoom();
+    ASSERT_TRUE(f.PumpUntil([&] { return c.client.IsMaster(); }));
+    TestClient& e = f.InRoom("E", false);
+    f.PumpFor(0.1);
+    EXPECT_EQ(e.events.Lines("event"), std::vector<std::string>{"event 95 2i from 1"});
 }
 
 TEST(RoomServerRooms, JoinRandomMatchesVersionOpenFlagAndCapacity) {

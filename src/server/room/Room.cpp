@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "roomservice/WireWriter.h"
 #include "server/room/RoomServerConfig.h"
 
 namespace vx::room {
@@ -15,7 +16,19 @@ OpResult Fail(ErrorCode code, std::string message) { return OpResult{code, std::
 
 PlayerInfo InfoOf(const ServerPeer& p) { return PlayerInfo{p.actor, p.nickname, p.properties}; }
 
+SharedFrame Share(std::vector<uint8_t> frame) { return std::make_shared<const std::vector<uint8_t>>(std::move(frame)); }
+
+size_t EntryBytes(const TableKey& k, const Value& v) { return WireWriter::KeySize(k) + WireWriter::TypedSize(v); }
+
 }  // namespace
+
+size_t PropertyBytes(const Table& properties) {
+    size_t n = 0;
+    for (const auto& [k, v] : properties) {
+        if (!v.IsNull()) n += EntryBytes(k, v);
+    }
+    return n;
+}
 
 Room::Room(std::string name, std::string gameVersion, uint8_t capacity, bool open, bool visible,
            const RoomServerConfig& config, RoomOutbox& outbox)
@@ -27,9 +40,9 @@ Room::Room(std::string name, std::string gameVersion, uint8_t capacity, bool ope
       config_(config),
       outbox_(outbox) {}
 
-bool Room::IsJoinable(const std::string& gameVersion) const {
+bool Room::IsJoinable(const std::string& gameVersion, size_t propertyBytes) const {
     return open_ && visible_ && gameVersion == gameVersion_ && players_.size() < capacity_ &&
-           nextActor_ <= kMaxActorNumber;
+           nextActor_ <= kMaxActorNumber && propertyBytes_ + propertyBytes <= config_.maxPropertyBytesPerRoom;
 }
 
 void Room::Send(int32_t actor, std::span<const uint8_t> frame, uint8_t channel) {
@@ -54,14 +67,15 @@ bool Room::NoteHeard(ServerPeer& peer, uint64_t nowUs, uint64_t windowUs) {
     return true;
 }
 
-void Room::Join(ServerPeer& peer, Table properties, uint64_t nowUs) {
-
+void Room::Join(ServerPeer& peer, Table properties, size_t propertyBytes, uint64_t nowUs) {
     peer.room = this;
     peer.actor = nextActor_++;
     peer.properties.clear();
     for (auto& [k, v] : properties) {
         if (!v.IsNull()) peer.properties.emplace(k, std::move(v));
     }
+    peer.propertyBytes = propertyBytes;
+    propertyBytes_ += propertyBytes;
     players_[peer.actor] = &peer;
     if (master_ == 0) master_ = peer.actor;
 
@@ -74,16 +88,24 @@ void Room::Join(ServerPeer& peer, Table properties, uint64_t nowUs) {
     joined.visible = visible_;
     joined.serverTimeUs = nowUs;
     for (auto& [actor, p] : players_) joined.players.push_back(InfoOf(*p));
-    outbox_.Queue(peer, MessageBatch::Encode(joined), kChannelReliable);
+    // The snapshot shares the cache's frames: a joiner costs the server a pointer per entry,
+    // and its pace, not a copy of the cache.
+    std::vector<SharedFrame> snapshot;
+    snapshot.reserve(1 + CacheSize());
+    snapshot.push_back(Share(MessageBatch::Encode(joined)));
     for (const CacheEntry& e : cache_) {
-        if (!e.removed) outbox_.Queue(peer, e.frame, kChannelReliable);
+        if (!e.removed) snapshot.push_back(e.frame);
     }
+    outbox_.QueuePaced(peer, std::move(snapshot));
     SendAll(MessageBatch::Encode(PlayerJoinedMsg{InfoOf(peer)}), peer.actor);
 }
 
 void Room::Leave(ServerPeer& peer) {
     int32_t actor = peer.actor;
+    const bool wasMaster = master_ == actor;
     players_.erase(actor);
+    propertyBytes_ -= peer.propertyBytes;
+    peer.propertyBytes = 0;
     peer.room = nullptr;
     peer.actor = 0;
 
@@ -92,8 +114,12 @@ void Room::Leave(ServerPeer& peer) {
         if (obj.owner == actor) owned.push_back(id);
     }
     std::sort(owned.begin(), owned.end());  // creation order within the actor's range
-    for (int32_t id : owned) DestroyObject(id, 0);
-    RemoveFromCache([actor](const CacheEntry& e) { return e.kind == CacheKind::Event && e.sender == actor && !e.global; });
+    DestroyObjects(owned, 0);
+    // Its cached events go with it; global ones stay only after a master, which controlled
+    // the room's own objects and scene.
+    RemoveFromCache([actor, wasMaster](const CacheEntry& e) {
+        return e.kind == CacheKind::Event && e.sender == actor && (!e.global || !wasMaster);
+    });
 
     SendAll(MessageBatch::Encode(PlayerLeftMsg{actor}));
     if (master_ == actor) {
@@ -103,18 +129,42 @@ void Room::Leave(ServerPeer& peer) {
 }
 
 OpResult Room::SetProperties(ServerPeer& peer, const Table& changes) {
-    Table merged = peer.properties;
+    // The outcome is computed from the changed keys alone, so a refused change costs what was
+    // sent, not a copy of the table.
+    size_t count = peer.properties.size();
+    size_t bytes = peer.propertyBytes;
     for (const auto& [k, v] : changes) {
-        if (v.IsNull()) {
-            merged.erase(k);
-        } else {
-            merged[k] = v;
+        auto it = peer.properties.find(k);
+        if (it != peer.properties.end()) {
+            bytes -= EntryBytes(k, it->second);
+            --count;
+        }
+        if (!v.IsNull()) {
+            bytes += EntryBytes(k, v);
+            ++count;
         }
     }
-    if (merged.size() > config_.maxPropertiesPerPlayer) {
+    if (count > config_.maxPropertiesPerPlayer) {
         return Fail(ErrorCode::BadArgument, fmt::format("more than {} player properties", config_.maxPropertiesPerPlayer));
     }
-    peer.properties = std::move(merged);
+    if (bytes > config_.maxPropertyBytesPerPlayer) {
+        return Fail(ErrorCode::BadArgument,
+                    fmt::format("player properties of {} bytes, over {}", bytes, config_.maxPropertyBytesPerPlayer));
+    }
+    const size_t roomBytes = propertyBytes_ - peer.propertyBytes + bytes;
+    if (roomBytes > config_.maxPropertyBytesPerRoom) {
+        return Fail(ErrorCode::NotAllowed, fmt::format("the room's player properties would take {} bytes, over {}", roomBytes,
+                                                       config_.maxPropertyBytesPerRoom));
+    }
+    for (const auto& [k, v] : changes) {
+        if (v.IsNull()) {
+            peer.properties.erase(k);
+        } else {
+            peer.properties[k] = v;
+        }
+    }
+    propertyBytes_ = roomBytes;
+    peer.propertyBytes = bytes;
     SendAll(MessageBatch::Encode(PlayerPropertiesMsg{peer.actor, changes}));
     return {};
 }
@@ -143,12 +193,21 @@ int32_t Room::ControllerOf(int32_t objectId) const {
 }
 
 OpResult Room::AddToCache(CacheEntry entry) {
-    if (CacheSize() >= config_.maxCacheEntriesPerRoom || cacheBytes_ + entry.frame.size() > config_.maxCacheBytesPerRoom) {
+    const size_t size = entry.frame->size();
+    CacheShare& share = cacheBySender_[entry.sender];
+    if (share.entries >= config_.maxCacheEntriesPerPlayer || share.bytes + size > config_.maxCacheBytesPerPlayer) {
+        spdlog::warn("room {}: actor {}'s share of the cache is full ({} entries, {} bytes), refusing a cached message",
+                     name_, entry.sender, share.entries, share.bytes);
+        return Fail(ErrorCode::NotAllowed, "your share of the room cache is full");
+    }
+    if (CacheSize() >= config_.maxCacheEntriesPerRoom || cacheBytes_ + size > config_.maxCacheBytesPerRoom) {
         spdlog::warn("room {}: cache full ({} entries, {} bytes), refusing a cached message from actor {}", name_,
                      CacheSize(), cacheBytes_, entry.sender);
         return Fail(ErrorCode::NotAllowed, "room cache full");
     }
-    cacheBytes_ += entry.frame.size();
+    cacheBytes_ += size;
+    ++share.entries;
+    share.bytes += size;
     cache_.push_back(std::move(entry));
     return {};
 }
@@ -157,8 +216,12 @@ void Room::RemoveFromCache(const std::function<bool(const CacheEntry&)>& match) 
     for (CacheEntry& e : cache_) {
         if (!e.removed && match(e)) {
             e.removed = true;
-            cacheBytes_ -= e.frame.size();
-            e.frame = {};
+            const size_t size = e.frame->size();
+            cacheBytes_ -= size;
+            CacheShare& share = cacheBySender_[e.sender];
+            --share.entries;
+            share.bytes -= size;
+            e.frame.reset();
             ++removedEntries_;
         }
     }
@@ -168,15 +231,22 @@ void Room::RemoveFromCache(const std::function<bool(const CacheEntry&)>& match) 
     }
 }
 
-void Room::DestroyObject(int32_t objectId, int32_t byActor) {
-    auto it = objects_.find(objectId);
-    if (it == objects_.end()) return;
-    for (int32_t v : it->second.viewIds) viewToObject_.erase(v);
-    objects_.erase(it);
-    RemoveFromCache([objectId](const CacheEntry& e) {
-        return (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) && e.objectId == objectId;
+void Room::DestroyObjects(const std::vector<int32_t>& objectIds, int32_t byActor) {
+    std::unordered_set<int32_t> gone;
+    for (int32_t objectId : objectIds) {
+        auto it = objects_.find(objectId);
+        if (it == objects_.end()) continue;
+        for (int32_t v : it->second.viewIds) viewToObject_.erase(v);
+        objects_.erase(it);
+        gone.insert(objectId);
+    }
+    if (gone.empty()) return;
+    RemoveFromCache([&gone](const CacheEntry& e) {
+        return (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) && gone.contains(e.objectId);
     });
-    SendAll(MessageBatch::Encode(DestroyedMsg{objectId, byActor}), byActor);
+    for (int32_t objectId : objectIds) {
+        if (gone.contains(objectId)) SendAll(MessageBatch::Encode(DestroyedMsg{objectId, byActor}), byActor);
+    }
 }
 
 OpResult Room::Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs) {
@@ -200,12 +270,12 @@ OpResult Room::Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs)
     out.creator = peer.actor;
     out.serverTimeUs = nowUs;
     out.object = std::move(msg);
-    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    SharedFrame frame = Share(MessageBatch::Encode(out));
     OpResult cached = AddToCache(CacheEntry{CacheKind::Instantiation, objectId, peer.actor, 0, false, false, frame});
     if (!cached.Ok()) return cached;
     for (int32_t v : obj.viewIds) viewToObject_[v] = objectId;
     objects_.emplace(objectId, std::move(obj));
-    SendAll(frame, peer.actor);
+    SendAll(*frame, peer.actor);
     return {};
 }
 
@@ -216,16 +286,16 @@ OpResult Room::Destroy(ServerPeer& peer, int32_t viewId) {
         return Fail(ErrorCode::NotAllowed, fmt::format("actor {} does not control view {}", peer.actor, viewId));
     }
     if (objects_.contains(objectId)) {
-        DestroyObject(objectId, peer.actor);
+        DestroyObjects({objectId}, peer.actor);
         return {};
     }
     // A view placed in the scene: late joiners must learn that it is gone, so the destruction
     // itself is cached, and the calls buffered on it are dropped.
     destroyedSceneViews_.insert(objectId);
     RemoveFromCache([objectId](const CacheEntry& e) { return e.kind == CacheKind::RemoteCall && e.objectId == objectId; });
-    std::vector<uint8_t> frame = MessageBatch::Encode(DestroyedMsg{objectId, peer.actor});
+    SharedFrame frame = Share(MessageBatch::Encode(DestroyedMsg{objectId, peer.actor}));
     AddToCache(CacheEntry{CacheKind::SceneDestroy, objectId, peer.actor, 0, true, false, frame});
-    SendAll(frame, peer.actor);
+    SendAll(*frame, peer.actor);
     return {};
 }
 
@@ -236,10 +306,17 @@ OpResult Room::RemoteCall(ServerPeer& peer, const RemoteCallRelay& msg, uint64_t
     if (msg.target == RpcTarget::Player && !players_.contains(msg.targetActor)) {
         return Fail(ErrorCode::UnknownPlayer, fmt::format("remote call {} for actor {} who is not in the room", msg.method, msg.targetActor));
     }
+    const bool buffered = IsBuffered(msg.target);
+    // A buffered call becomes lasting state for every later joiner: only the view's controller
+    // (its owner, or the master for room-owned and scene views) may add one.
+    if (buffered && ControllerOf(objectId) != peer.actor) {
+        return Fail(ErrorCode::NotAllowed, fmt::format("buffered call {} on view {}, which actor {} does not control", msg.method,
+                                                       msg.viewId, peer.actor));
+    }
     MessageBatch::EncodeInto(RemoteCallDeliveredRelay{msg.viewId, msg.method, peer.actor, nowUs, msg.args, msg.argsSize}, relayFrame_);
     const std::vector<uint8_t>& frame = relayFrame_;
-    if (IsBuffered(msg.target)) {
-        OpResult cached = AddToCache(CacheEntry{CacheKind::RemoteCall, objectId, peer.actor, 0, false, false, frame});
+    if (buffered) {
+        OpResult cached = AddToCache(CacheEntry{CacheKind::RemoteCall, objectId, peer.actor, 0, false, false, Share(frame)});
         if (!cached.Ok()) return cached;
     }
     switch (msg.target) {
@@ -267,16 +344,16 @@ OpResult Room::RaiseEvent(ServerPeer& peer, RaiseEventMsg msg, uint8_t channel, 
     out.sender = peer.actor;
     out.serverTimeUs = nowUs;
     out.payload = std::move(msg.payload);
-    std::vector<uint8_t> frame = MessageBatch::Encode(out);
+    SharedFrame frame = Share(MessageBatch::Encode(out));
     if (msg.caching != EventCaching::DoNotCache) {
         OpResult cached = AddToCache(CacheEntry{CacheKind::Event, 0, peer.actor, msg.code,
                                                 msg.caching == EventCaching::AddToRoomCacheGlobal, false, frame});
         if (!cached.Ok()) return cached;
     }
     switch (msg.receivers) {
-        case EventReceivers::Others: SendAll(frame, peer.actor, channel); break;
-        case EventReceivers::All: SendAll(frame, 0, channel); break;
-        case EventReceivers::MasterClient: Send(master_, frame, channel); break;
+        case EventReceivers::Others: SendAll(*frame, peer.actor, channel); break;
+        case EventReceivers::All: SendAll(*frame, 0, channel); break;
+        case EventReceivers::MasterClient: Send(master_, *frame, channel); break;
     }
     return {};
 }

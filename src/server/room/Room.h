@@ -3,10 +3,17 @@
 //
 // The room cache holds, in send order, instantiations, buffered remote calls and cached events,
 // each as the frame a joiner receives. A joiner gets JoinedRoom, then the whole cache, then live
-// traffic. Destroying an object removes its instantiation and every cached call on its views.
-// When a player leaves, its objects are destroyed for everyone, its AddToRoomCache events leave
-// the cache, and if it was master the lowest remaining actor becomes master; room-owned objects
-// are controlled by whoever is master.
+// traffic, paced by its acknowledgements (RoomOutbox::QueuePaced). Destroying an object removes
+// its instantiation and every cached call on its views. When a player leaves, its objects are
+// destroyed for everyone, its AddToRoomCache events leave the cache, and so do its
+// AddToRoomCacheGlobal events unless it was the master (a player that controls nothing that
+// stays in the room leaves nothing behind); if it was master the lowest remaining actor becomes
+// master; room-owned objects are controlled by whoever is master.
+//
+// Budgets (RoomServerConfig), all checked before anything is copied: player properties by
+// keys and encoded bytes, per player and per room; the cache by entries and bytes, per room
+// and per sending player. Buffered remote calls are taken only from the view's controller,
+// since they become the room's lasting state for every later joiner.
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +37,13 @@ public:
     virtual ~RoomOutbox() = default;
     // `frame` is copied into the peer's batch; the caller may reuse its buffer at once.
     virtual void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) = 0;
+    // Reliable frames that go out ahead of anything queued to the peer afterwards, paced by
+    // its acknowledgements (a join's snapshot).
+    virtual void QueuePaced(ServerPeer& to, std::vector<SharedFrame> frames) = 0;
 };
+
+// Encoded bytes of a property table's entries (keys and values), as the budgets count them.
+size_t PropertyBytes(const Table& properties);
 
 struct OpResult {
     ErrorCode code = ErrorCode::None;
@@ -50,10 +63,12 @@ public:
     int32_t GetMaster() const { return master_; }
     size_t CacheSize() const { return cache_.size() - removedEntries_; }
 
-    // Whether JoinRandom may place a peer of `gameVersion` here.
-    bool IsJoinable(const std::string& gameVersion) const;
-    // Adds the peer as the next actor (the caller checked IsJoinable or just created the room).
-    void Join(ServerPeer& peer, Table properties, uint64_t nowUs);
+    // Whether JoinRandom may place a peer of `gameVersion` whose properties take
+    // `propertyBytes` here.
+    bool IsJoinable(const std::string& gameVersion, size_t propertyBytes) const;
+    // Adds the peer as the next actor (the caller checked IsJoinable or just created the room,
+    // and that the properties, of `propertyBytes`, are within the player's budgets).
+    void Join(ServerPeer& peer, Table properties, size_t propertyBytes, uint64_t nowUs);
     // Removes the peer (leave, disconnect, timeout) and cleans up after it.
     void Leave(ServerPeer& peer);
 
@@ -87,7 +102,11 @@ private:
         uint8_t code;      // Event
         bool global;       // Event: stays after its sender leaves
         bool removed;
-        std::vector<uint8_t> frame;
+        SharedFrame frame;
+    };
+    struct CacheShare {  // what one sender holds in the cache
+        size_t entries = 0;
+        size_t bytes = 0;
     };
     struct NetObject {
         int32_t owner;  // kRoomOwner for room-owned
@@ -103,7 +122,8 @@ private:
     void SendAll(std::span<const uint8_t> frame, int32_t except = 0, uint8_t channel = kChannelReliable);
     OpResult AddToCache(CacheEntry entry);
     void RemoveFromCache(const std::function<bool(const CacheEntry&)>& match);
-    void DestroyObject(int32_t objectId, int32_t byActor);
+    // Destroys the objects (ids in creation order) for everyone, with one pass over the cache.
+    void DestroyObjects(const std::vector<int32_t>& objectIds, int32_t byActor);
 
     std::string name_;
     std::string gameVersion_;
@@ -125,6 +145,8 @@ private:
     std::vector<CacheEntry> cache_;  // send order; removed entries are compacted lazily
     size_t removedEntries_ = 0;
     size_t cacheBytes_ = 0;
+    std::unordered_map<int32_t, CacheShare> cacheBySender_;
+    size_t propertyBytes_ = 0;  // all players' properties, encoded
 
     std::vector<uint8_t> relayFrame_;  // the frame being relayed, reused so that relaying allocates nothing
 };

@@ -36,6 +36,26 @@ std::string Clip(std::string s) {
     return s;
 }
 
+// What a paced packet holds of its peer's window; ENet frees the packet once the peer has
+// acknowledged all of it (or the peer is gone), and the window opens by as much.
+struct PacedTicket {
+    std::shared_ptr<PacedWindow> window;
+    size_t bytes;
+};
+
+void ENET_CALLBACK OnPacedPacketFreed(ENetPacket* packet) {
+    auto* ticket = static_cast<PacedTicket*>(packet->userData);
+    if (ticket == nullptr) return;
+    ticket->window->inFlight -= ticket->bytes;
+    packet->userData = nullptr;
+    delete ticket;
+}
+
+// The largest JoinedRoom frame without properties: frame header, room fields, and per player
+// its actor, nickname and the count of its table.
+constexpr uint32_t kSnapshotOverheadBytes =
+    4 + (1 + kMaxRoomNameBytes) + 4 + 4 + 3 + 8 + 5 + kMaxPlayersPerRoom * (4 + 1 + kMaxNicknameBytes + 5);
+
 }  // namespace
 
 RoomServer::RoomServer(RoomServerConfig config) : config_(std::move(config)), rng_(std::random_device{}()) {}
@@ -62,7 +82,16 @@ bool RoomServer::Start() {
     }
     address.port = config_.port;
     size_t peers = std::min<size_t>(std::max<uint32_t>(config_.maxPeers, 1), ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+    config_.maxPeers = static_cast<uint32_t>(peers);
+    // A joiner's snapshot carries every player's properties in one frame, which the client
+    // must accept.
+    if (config_.maxPropertyBytesPerRoom + kSnapshotOverheadBytes > kClientMaxMessageBytes) {
+        config_.maxPropertyBytesPerRoom = kClientMaxMessageBytes - kSnapshotOverheadBytes;
+        spdlog::warn("room server: property budget per room lowered to {} bytes, so that a joiner's snapshot fits a frame",
+                     config_.maxPropertyBytesPerRoom);
+    }
+    // A few slots more than maxPeers, so that the next newcomer hears "server full".
+    host_ = enet_host_create(&address, std::min<size_t>(peers + kRefusalSlots, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
     if (host_ == nullptr) {
         spdlog::error("room server: cannot bind UDP {}:{} (in use or not permitted)", config_.bindAddress, config_.port);
         EnetLibrary::Release();
@@ -119,6 +148,8 @@ void RoomServer::Stop() {
     enet_host_flush(host_);
     graveyard_.clear();
     flushQueue_.clear();
+    pacing_.clear();
+    slowPeers_.clear();
     rooms_.clear();
     batch_.Bind(-1);
     enet_host_destroy(host_);
@@ -154,6 +185,8 @@ void RoomServer::Service(uint32_t timeoutMs) {
             HandleEvent(ev);
             r = enet_host_check_events(host_, &ev);
         }
+        // Acknowledgements read this round opened the windows of joiners taking a snapshot.
+        PumpAllPaced();
         // Rooms whose tick is complete need not wait out the hold: their batches leave now,
         // after every event of the round, so a datagram's reliable and unreliable parts both
         // made it in. (Peers forgotten this round stay allocated until the end of Service.)
@@ -193,6 +226,7 @@ void RoomServer::Service(uint32_t timeoutMs) {
     }
     tServicing = outer;
     if (r < 0) spdlog::warn("room server: ENet service error");
+    DropSlowPeers();
     enet_host_flush(host_);
     graveyard_.clear();
     double now = NowSeconds();
@@ -257,14 +291,23 @@ void RoomServer::FitPeerRange(size_t slotInUse) {
 void RoomServer::Housekeeping() {
     double now = NowSeconds();
     FitPeerRange(SIZE_MAX);
-    // Peers that connected but never said Hello hold a slot: let them go.
+    // Peers that connected but never said Hello hold a slot: let them go. So do peers that
+    // have said nothing for the idle limit of where they are.
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* p = &host_->peers[i];
         auto* sp = static_cast<ServerPeer*>(p->data);
-        if (sp != nullptr && !sp->greeted && now - sp->connectedAt > config_.handshakeTimeoutSeconds) {
-            Drop(*sp, ErrorCode::BadHandshake, "no handshake in time");
+        if (sp == nullptr || sp->closing) continue;
+        if (!sp->greeted) {
+            if (now - sp->connectedAt > config_.handshakeTimeoutSeconds) Drop(*sp, ErrorCode::BadHandshake, "no handshake in time");
+            continue;
+        }
+        const double limit = sp->room != nullptr ? config_.idleInRoomSeconds : config_.idleInLobbySeconds;
+        if (limit > 0 && now - sp->lastMessageAt > limit) {
+            Drop(*sp, ErrorCode::Idle, fmt::format("no message for {:.0f} s {}", now - sp->lastMessageAt,
+                                                   sp->room != nullptr ? "in a room" : "outside a room"));
         }
     }
+    DropSlowPeers();
     totals_.rooms = rooms_.size();
     totals_.players = playerCount_;
     totals_.peers = peerCount_;
@@ -286,13 +329,13 @@ void RoomServer::Housekeeping() {
         };
         const DatagramBatch::Stats& sockNow = totals_.socket;
         const DatagramBatch::Stats& sockThen = lastStats_.socket;
-        spdlog::info("stats: rooms={} players={} peers={} in={:.0f} msg/s {:.0f} B/s out={:.0f} msg/s {:.0f} B/s dropped={} "
+        spdlog::info("stats: rooms={} players={} peers={} in={:.0f} msg/s {:.0f} B/s out={:.0f} msg/s {:.0f} B/s dropped={} refused={} "
                      "datagrams per system call: in={:.1f} out={:.1f}",
                      totals_.rooms, totals_.players, totals_.peers,
                      static_cast<double>(totals_.messagesIn - lastStats_.messagesIn) / dt,
                      static_cast<double>(totals_.bytesIn - lastStats_.bytesIn) / dt,
                      static_cast<double>(totals_.messagesOut - lastStats_.messagesOut) / dt,
-                     static_cast<double>(totals_.bytesOut - lastStats_.bytesOut) / dt, totals_.peersDropped,
+                     static_cast<double>(totals_.bytesOut - lastStats_.bytesOut) / dt, totals_.peersDropped, totals_.peersRefused,
                      perCall(sockNow.received - sockThen.received, sockNow.receiveCalls - sockThen.receiveCalls),
                      perCall(sockNow.sent - sockThen.sent, sockNow.sendCalls - sockThen.sendCalls));
         lastStats_ = totals_;
@@ -302,6 +345,19 @@ void RoomServer::Housekeeping() {
 
 void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) {
     if (to.closing) return;
+    if (!to.paced.empty()) {
+        // Behind a snapshot: reliable frames wait their turn; streams are for views the peer
+        // does not know yet, and the next ones will do.
+        if (channel != kChannelReliable) return;
+        to.paced.push_back({std::make_shared<const std::vector<uint8_t>>(frame.begin(), frame.end()), true});
+        to.pacedLiveBytes += frame.size();
+        ++totals_.messagesOut;
+        if (to.pacedLiveBytes > config_.maxReplayBacklogBytes && !to.tooSlow) {
+            to.tooSlow = true;
+            slowPeers_.push_back(&to);
+        }
+        return;
+    }
     MessageBatch& batch = channel == kChannelReliable ? to.reliable : to.unreliable;
     uint32_t limit = channel == kChannelReliable ? config_.maxReliablePacketBytes : config_.maxUnreliablePacketBytes;
     if (!batch.Empty() && batch.Bytes() + frame.size() > limit) FlushPeer(to);
@@ -311,6 +367,67 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
     if (!to.queuedForFlush) {
         to.queuedForFlush = true;
         flushQueue_.push_back(&to);
+    }
+}
+
+void RoomServer::QueuePaced(ServerPeer& to, std::vector<SharedFrame> frames) {
+    if (to.closing) return;
+    if (to.paced.empty()) FlushPeer(to);  // what was queued before leaves first
+    for (SharedFrame& f : frames) to.paced.push_back({std::move(f), false});
+    totals_.messagesOut += frames.size();
+    if (!to.inPacingList) {
+        to.inPacingList = true;
+        pacing_.push_back(&to);
+    }
+    PumpPaced(to);
+}
+
+void RoomServer::PumpPaced(ServerPeer& peer) {
+    if (peer.closing || peer.enet == nullptr || peer.paced.empty()) return;
+    PacedWindow& window = *peer.window;
+    if (window.inFlight >= config_.replayWindowBytes) return;
+    KeepResendFloor(peer.enet, config_.resend);
+    while (!peer.paced.empty() && window.inFlight < config_.replayWindowBytes) {
+        pacedPacket_.clear();
+        const size_t room = std::min<size_t>(config_.maxReliablePacketBytes, config_.replayWindowBytes - window.inFlight);
+        while (!peer.paced.empty()) {
+            const ServerPeer::PacedFrame& f = peer.paced.front();
+            if (!pacedPacket_.empty() && pacedPacket_.size() + f.frame->size() > room) break;
+            pacedPacket_.insert(pacedPacket_.end(), f.frame->begin(), f.frame->end());
+            if (f.live) peer.pacedLiveBytes -= f.frame->size();
+            peer.paced.pop_front();
+        }
+        ENetPacket* packet = enet_packet_create(pacedPacket_.data(), pacedPacket_.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet == nullptr) break;
+        packet->userData = new PacedTicket{peer.window, pacedPacket_.size()};
+        packet->freeCallback = &OnPacedPacketFreed;
+        window.inFlight += pacedPacket_.size();
+        totals_.bytesOut += pacedPacket_.size();
+        if (enet_peer_send(peer.enet, kChannelReliable, packet) != 0) enet_packet_destroy(packet);
+    }
+}
+
+void RoomServer::PumpAllPaced() {
+    size_t kept = 0;
+    for (ServerPeer* p : pacing_) {
+        PumpPaced(*p);
+        if (p->closing || p->paced.empty()) {
+            p->inPacingList = false;
+            continue;
+        }
+        pacing_[kept++] = p;
+    }
+    pacing_.resize(kept);
+}
+
+void RoomServer::DropSlowPeers() {
+    while (!slowPeers_.empty()) {
+        ServerPeer* p = slowPeers_.back();
+        slowPeers_.pop_back();
+        if (!p->closing) {
+            Drop(*p, ErrorCode::Flood, fmt::format("{} bytes of the room's traffic wait behind its snapshot, over {}",
+                                                   p->pacedLiveBytes, config_.maxReplayBacklogBytes));
+        }
     }
 }
 
@@ -364,6 +481,7 @@ void RoomServer::HandleEvent(ENetEvent& ev) {
             auto* sp = static_cast<ServerPeer*>(ev.peer->data);
             if (sp != nullptr && !sp->closing) {
                 HandlePacket(*sp, ev.channelID, ev.packet->data, ev.packet->dataLength);
+                DropSlowPeers();
                 if (!sp->closing && sp->room != nullptr && sendIntervalUs_ > 0 &&
                     sp->room->NoteHeard(*sp, NowUs(), sendIntervalUs_)) {
                     sp->room->ForEachPlayer([this](ServerPeer& p) { completedTick_.push_back(&p); });
@@ -377,6 +495,7 @@ void RoomServer::HandleEvent(ENetEvent& ev) {
             if (sp != nullptr) {
                 spdlog::info("peer {} ({}) {}", sp->id, sp->address, ev.data == 0 ? "disconnected or timed out" : "disconnected");
                 Forget(*sp);
+                DropSlowPeers();
             }
             break;
         }
@@ -409,20 +528,44 @@ void RoomServer::HandleConnect(ENetEvent& ev) {
     sp->id = nextPeerId_++;
     sp->address = AddressText(ev.peer->address);
     sp->addressKey = AddressKey(ev.peer->address);
+    sp->host = ev.peer->address.host;
     double now = NowSeconds();
     sp->connectedAt = now;
+    sp->lastMessageAt = now;
     sp->messageBudget = TokenBucket(config_.flood.messagesPerSecond, config_.flood.burstMessages, now);
     sp->byteBudget = TokenBucket(config_.flood.bytesPerSecond, config_.flood.burstBytes, now);
     EnetTimeouts t = DeriveEnetTimeouts(config_.resend);
     enet_peer_timeout(ev.peer, t.timeoutLimit, t.timeoutMinimumMs, t.timeoutMaximumMs);
     enet_peer_ping_interval(ev.peer, config_.resend.pingIntervalMs);
-    ev.peer->data = sp.release();
+    ServerPeer& peer = *sp.release();
+    ev.peer->data = &peer;
     ++peerCount_;
+    const uint32_t fromHost = ++peersByHost_[peer.host];
     FitPeerRange(static_cast<size_t>(ev.peer - host_->peers));
+    if (peerCount_ > config_.maxPeers) {
+        Refuse(peer, ErrorCode::ServerFull, fmt::format("server full ({} peers)", config_.maxPeers));
+    } else if (fromHost > config_.maxPeersPerAddress) {
+        Refuse(peer, ErrorCode::ServerFull, fmt::format("{} connections from this address already", config_.maxPeersPerAddress));
+    }
+}
+
+void RoomServer::Refuse(ServerPeer& peer, ErrorCode code, const std::string& why) {
+    spdlog::info("refusing peer {} ({}): {}", peer.id, peer.address, why);
+    ++totals_.peersRefused;
+    Queue(peer, MessageBatch::Encode(RejectedMsg{code, Clip(why)}), kChannelReliable);
+    FlushPeer(peer);
+    enet_peer_disconnect_later(peer.enet, static_cast<uint32_t>(code));
+    Forget(peer);
 }
 
 void RoomServer::Forget(ServerPeer& peer) {
     if (peer.room != nullptr) LeaveCurrentRoom(peer);
+    if (peer.inPacingList) {
+        std::erase(pacing_, &peer);
+        peer.inPacingList = false;
+    }
+    peer.paced.clear();
+    if (auto it = peersByHost_.find(peer.host); it != peersByHost_.end() && --it->second == 0) peersByHost_.erase(it);
     if (peer.greeted) {
         auto it = probeAddresses_.find(peer.addressKey);
         if (it != probeAddresses_.end() && --it->second == 0) probeAddresses_.erase(it);
@@ -453,6 +596,7 @@ void RoomServer::SendError(ServerPeer& peer, OpCode request, const OpResult& res
 void RoomServer::HandlePacket(ServerPeer& peer, uint8_t channel, const uint8_t* data, size_t size) {
     double now = NowSeconds();
     totals_.bytesIn += size;
+    peer.lastMessageAt = now;
     if (!peer.byteBudget.Take(static_cast<double>(size), now)) {
         Drop(peer, ErrorCode::Flood, fmt::format("over {} bytes/s", config_.flood.bytesPerSecond));
         return;
@@ -503,55 +647,81 @@ std::string RoomServer::NewRoomName() {
     return fmt::format("{:06x}-{}", rng_() & 0xFFFFFF, ++roomCounter_);
 }
 
-void RoomServer::JoinRandom(ServerPeer& peer, JoinRandomMsg msg) {
+bool RoomServer::CheckJoiner(ServerPeer& peer, OpCode request, const Table& properties, size_t& bytes) {
+    ErrorCode code = ErrorCode::None;
+    std::string why;
+    bytes = 0;
     if (peer.room != nullptr) {
-        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::AlreadyInRoom, "already in a room"}), kChannelReliable);
-        return;
+        code = ErrorCode::AlreadyInRoom;
+        why = "already in a room";
+    } else if (properties.size() > config_.maxPropertiesPerPlayer) {
+        code = ErrorCode::BadArgument;
+        why = fmt::format("more than {} player properties", config_.maxPropertiesPerPlayer);
+    } else if (bytes = PropertyBytes(properties); bytes > config_.maxPropertyBytesPerPlayer) {
+        code = ErrorCode::BadArgument;
+        why = fmt::format("player properties of {} bytes, over {}", bytes, config_.maxPropertyBytesPerPlayer);
     }
-    if (msg.playerProperties.size() > config_.maxPropertiesPerPlayer) {
-        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::BadArgument, "too many player properties"}), kChannelReliable);
-        return;
-    }
+    if (code == ErrorCode::None) return true;
+    Queue(peer, MessageBatch::Encode(JoinFailedMsg{request, code, why}), kChannelReliable);
+    return false;
+}
+
+Room* RoomServer::FindOpenRoom(const ServerPeer& peer, size_t propertyBytes) {
     for (auto& [key, room] : rooms_) {
-        if (room->IsJoinable(peer.gameVersion)) {
-            room->Join(peer, std::move(msg.playerProperties), NowUs());
-            ++playerCount_;
-            spdlog::debug("peer {} joined room {} as actor {}", peer.id, room->GetName(), peer.actor);
-            return;
-        }
+        if (room->IsJoinable(peer.gameVersion, propertyBytes)) return room.get();
+    }
+    return nullptr;
+}
+
+void RoomServer::EnterRoom(ServerPeer& peer, Room& room, Table properties, size_t propertyBytes) {
+    room.Join(peer, std::move(properties), propertyBytes, NowUs());
+    ++playerCount_;
+    spdlog::debug("peer {} joined room {} as actor {}", peer.id, room.GetName(), peer.actor);
+}
+
+void RoomServer::JoinRandom(ServerPeer& peer, JoinRandomMsg msg) {
+    size_t bytes = 0;
+    if (!CheckJoiner(peer, OpCode::JoinRandom, msg.playerProperties, bytes)) return;
+    if (Room* room = FindOpenRoom(peer, bytes)) {
+        EnterRoom(peer, *room, std::move(msg.playerProperties), bytes);
+        return;
     }
     Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::JoinRandom, ErrorCode::NoMatchingRoom, "no open room for this game version"}), kChannelReliable);
 }
 
-void RoomServer::CreateRoom(ServerPeer& peer, CreateRoomMsg msg) {
-    ErrorCode code = ErrorCode::None;
-    std::string why;
-    if (peer.room != nullptr) {
-        code = ErrorCode::AlreadyInRoom;
-        why = "already in a room";
-    } else if (msg.capacity > kMaxPlayersPerRoom) {
-        code = ErrorCode::BadArgument;
-        why = fmt::format("capacity {} over {}", msg.capacity, kMaxPlayersPerRoom);
-    } else if (msg.playerProperties.size() > config_.maxPropertiesPerPlayer) {
-        code = ErrorCode::BadArgument;
-        why = "too many player properties";
-    }
-    if (code != ErrorCode::None) {
-        Queue(peer, MessageBatch::Encode(JoinFailedMsg{OpCode::CreateRoom, code, why}), kChannelReliable);
+void RoomServer::CreateRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request) {
+    size_t bytes = 0;
+    if (!CheckJoiner(peer, request, msg.playerProperties, bytes)) return;
+    if (msg.capacity > kMaxPlayersPerRoom) {
+        Queue(peer, MessageBatch::Encode(JoinFailedMsg{request, ErrorCode::BadArgument,
+                                                       fmt::format("capacity {} over {}", msg.capacity, kMaxPlayersPerRoom)}),
+              kChannelReliable);
         return;
     }
     uint8_t capacity = msg.capacity == 0 ? static_cast<uint8_t>(kMaxPlayersPerRoom) : msg.capacity;
     auto room = std::make_unique<Room>(NewRoomName(), peer.gameVersion, capacity, msg.open, msg.visible, config_, static_cast<RoomOutbox&>(*this));
     Room& r = *room;
     rooms_.emplace(roomCounter_, std::move(room));
-    r.Join(peer, std::move(msg.playerProperties), NowUs());
-    ++playerCount_;
     spdlog::info("room {} created by peer {} ('{}', capacity {}, game version '{}')", r.GetName(), peer.id, peer.nickname,
                  capacity, peer.gameVersion);
+    EnterRoom(peer, r, std::move(msg.playerProperties), bytes);
+}
+
+void RoomServer::JoinOrCreate(ServerPeer& peer, JoinOrCreateMsg msg) {
+    size_t bytes = 0;
+    if (!CheckJoiner(peer, OpCode::JoinOrCreate, msg.playerProperties, bytes)) return;
+    if (Room* room = FindOpenRoom(peer, bytes)) {
+        EnterRoom(peer, *room, std::move(msg.playerProperties), bytes);
+        return;
+    }
+    CreateRoom(peer, std::move(msg), OpCode::JoinOrCreate);
 }
 
 void RoomServer::LeaveCurrentRoom(ServerPeer& peer) {
     Room* room = peer.room;
+    // What is still waiting of its snapshot belongs to the room it leaves.
+    peer.paced.clear();
+    peer.pacedLiveBytes = 0;
     room->Leave(peer);
     --playerCount_;
     if (!room->IsEmpty()) return;
@@ -608,7 +778,13 @@ bool RoomServer::HandleFrame(ServerPeer& peer, uint8_t channel, const Frame& f) 
         case OpCode::CreateRoom: {
             CreateRoomMsg m;
             if (!decode(m)) return false;
-            CreateRoom(peer, std::move(m));
+            CreateRoom(peer, std::move(m), OpCode::CreateRoom);
+            return true;
+        }
+        case OpCode::JoinOrCreate: {
+            JoinOrCreateMsg m;
+            if (!decode(m)) return false;
+            JoinOrCreate(peer, std::move(m));
             return true;
         }
         case OpCode::LeaveRoom: {

@@ -40,7 +40,8 @@ struct RoomServerStats {
     uint64_t messagesOut = 0;
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
-    uint64_t peersDropped = 0;  // malformed, flood or handshake failures
+    uint64_t peersDropped = 0;  // malformed, flood, idle or handshake failures
+    uint64_t peersRefused = 0;  // turned away at connection: server full, or its address at its cap
     DatagramBatch::Stats socket;  // the host socket's batched system calls
 };
 
@@ -70,6 +71,13 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t channel) override;
+    void QueuePaced(ServerPeer& to, std::vector<SharedFrame> frames) override;
+    // Hands ENet the peer's paced frames while its window of unacknowledged bytes has room.
+    void PumpPaced(ServerPeer& peer);
+    void PumpAllPaced();
+    // Drops the peers whose paced backlog overflowed (marked by Queue, which runs inside a
+    // room's loops and so cannot drop anyone itself).
+    void DropSlowPeers();
     void FlushPeer(ServerPeer& peer);
     // Hands ENet the batches of the queued peers whose hold is over; returns the server time
     // the next one is due (UINT64_MAX with none left).
@@ -82,11 +90,20 @@ private:
     // False when the peer was dropped while handling the frame.
     bool HandleFrame(ServerPeer& peer, uint8_t channel, const struct Frame& frame);
     void HandleHello(ServerPeer& peer, const struct Frame& frame);
+    // Whether the peer may enter a room with these properties (their encoded size in
+    // `bytes`); otherwise answers JoinFailed for `request`.
+    bool CheckJoiner(ServerPeer& peer, OpCode request, const Table& properties, size_t& bytes);
+    Room* FindOpenRoom(const ServerPeer& peer, size_t propertyBytes);
     void JoinRandom(ServerPeer& peer, JoinRandomMsg msg);
-    void CreateRoom(ServerPeer& peer, CreateRoomMsg msg);
+    void CreateRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request);
+    // JoinRandom, or CreateRoom when no room is open, as one step.
+    void JoinOrCreate(ServerPeer& peer, JoinOrCreateMsg msg);
+    void EnterRoom(ServerPeer& peer, Room& room, Table properties, size_t propertyBytes);
     void LeaveRoom(ServerPeer& peer);
     void LeaveCurrentRoom(ServerPeer& peer);
     void SendError(ServerPeer& peer, OpCode request, const OpResult& result);
+    // Turns a newcomer away with Rejected(`code`) before its handshake (server full).
+    void Refuse(ServerPeer& peer, ErrorCode code, const std::string& why);
     // Disconnects the peer with `code` after sending what is queued for it, and forgets it.
     void Drop(ServerPeer& peer, ErrorCode code, const std::string& why);
     void Forget(ServerPeer& peer);
@@ -107,6 +124,7 @@ private:
 
     RoomServerConfig config_;
     static constexpr size_t kPeerSlotMargin = 128;  // free slots kept in the walked range
+    static constexpr size_t kRefusalSlots = 32;     // ENet slots past maxPeers, to answer "server full"
     static constexpr uint32_t kEnetReadsPerService = 256;  // datagrams one enet_host_service reads at most
     static constexpr uint32_t kBacklogReads = 64;          // datagrams in one read that mean a backlog
     static constexpr int kSocketBufferBytes = 16 * 1024 * 1024;  // receive side
@@ -126,6 +144,10 @@ private:
 
     std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
     std::vector<ServerPeer*> flushQueue_;
+    std::vector<ServerPeer*> pacing_;     // peers with paced frames waiting
+    std::vector<ServerPeer*> slowPeers_;  // see DropSlowPeers
+    std::vector<uint8_t> pacedPacket_;    // a paced packet being gathered, reused
+    std::unordered_map<uint32_t, uint32_t> peersByHost_;  // connected peers per IPv4 address
     std::vector<ServerPeer*> completedTick_;  // players of rooms whose tick completed this round
     std::unordered_map<uint64_t, uint32_t> probeAddresses_;  // greeted peers by address: the clock probe answers these
     std::vector<uint8_t> scratchFrame_;  // replies encoded per message, reused

@@ -27,9 +27,39 @@ struct RoomServerConfig {
     CodecLimits limits;
     double statsIntervalSeconds = 10;  // 0: no stats line
     double handshakeTimeoutSeconds = 5;  // a peer must say Hello within this time
+    // Connections: one address (IP, any port) holds at most maxPeersPerAddress of the
+    // maxPeers; past either a newcomer gets Rejected(ServerFull) instead of silence.
+    uint32_t maxPeersPerAddress = 64;
+    // A peer past the handshake that sends no message (ENet's keep-alives do not count) for
+    // this long, in seconds, is disconnected with ErrorCode::Idle: in a room, and in the lobby
+    // (connected, in no room). 0 turns the rule off. A room closes when its last player goes.
+    double idleInRoomSeconds = 300;
+    double idleInLobbySeconds = 900;
+
+    // The room cache. Per room, and per player inside it: what one player's instantiations,
+    // buffered calls and cached events may hold, so that a few peers cannot fill the room's
+    // cache for everyone. Frames count with their encoded bytes.
     uint32_t maxCacheEntriesPerRoom = 20000;
     uint32_t maxCacheBytesPerRoom = 8 * 1024 * 1024;
+    uint32_t maxCacheEntriesPerPlayer = 2500;
+    uint32_t maxCacheBytesPerPlayer = 1024 * 1024;
+
+    // Player properties, counted as their encoded bytes (keys and values), checked before
+    // anything is copied. The room's total bounds the joiner's snapshot (every player with its
+    // properties, in one JoinedRoom frame): it must stay below kClientMaxMessageBytes less the
+    // players' nicknames (RoomServer::Start clamps it).
     uint32_t maxPropertiesPerPlayer = 128;
+    uint32_t maxPropertyBytesPerPlayer = 8 * 1024;
+    uint32_t maxPropertyBytesPerRoom = 96 * 1024;
+
+    // A joiner's snapshot (JoinedRoom, then the room cache) goes out paced by the joiner's
+    // acknowledgements: at most this many bytes, in ENet packets not yet acknowledged, at a
+    // time. Reliable traffic of the room that arrives meanwhile waits behind the snapshot, up
+    // to maxReplayBacklogBytes; a joiner that falls further behind is disconnected
+    // (ErrorCode::Flood), since it is not taking what it asked for. Its state streams are not
+    // sent until the snapshot is through.
+    uint32_t replayWindowBytes = 256 * 1024;
+    uint32_t maxReplayBacklogBytes = 1024 * 1024;
     uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
     uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram
     // Under load (the servicing thread busy most of the time) each peer's batch waits up to

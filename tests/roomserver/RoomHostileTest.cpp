@@ -1,0 +1,311 @@
+// [RoomServer][Hostile] what one peer speaking the wire format can make the server hold, send
+// or refuse others: budgets on properties and the cache, the paced snapshot, the controller
+// rule for buffered calls, connection caps and the idle rule.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "RoomTestSupport.h"
+
+using namespace vx::room;
+using namespace vx::room::test;
+
+namespace {
+
+RawPeer& RawGreeted(RoomServerFixture& f, const std::string& name) {
+    RawPeer& r = f.NewRawPeer();
+    r.Send(HelloMsg{kProtocolVersion, "test-1", name, name});
+    f.PumpUntil([&] { return r.Count(OpCode::Welcome) == 1; });
+    return r;
+}
+
+RawPeer& RawInRoom(RoomServerFixture& f, const std::string& name) {
+    RawPeer& r = RawGreeted(f, name);
+    r.Send(JoinRandomMsg{});
+    f.PumpUntil([&] { return r.Count(OpCode::JoinedRoom) == 1; });
+    return r;
+}
+
+// A value of about `bytes` encoded bytes: strings of the largest size a decoder takes.
+Value Blob(size_t bytes) {
+    Array parts;
+    while (bytes > 0) {
+        size_t n = std::min<size_t>(bytes, 15000);
+        parts.emplace_back(std::string(n, 'x'));
+        bytes -= n;
+    }
+    return Value(std::move(parts));
+}
+
+Table Props(const std::string& key, Value v) { return Table{{TableKey{key}, std::move(v)}}; }
+
+long ResidentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(RoomServerHostile, HugePropertiesAreRefusedAndNewPlayersStillGetIn) {
+    RoomServerFixture f;
+    TestClient& a = f.InRoom("A", true);
+    RawPeer& r = RawInRoom(f, "Raw");
+    ASSERT_EQ(r.Count(OpCode::JoinedRoom), 1u);
+    // Three properties of about 61 KB each: together a snapshot larger than a client accepts.
+    for (const char* key : {"p1", "p2", "p3"}) r.Send(SetPlayerPropertiesMsg{Props(key, Blob(61000))});
+    ASSERT_TRUE(f.PumpUntil([&] { return r.Errors().size() == 3; }));
+    EXPECT_EQ(r.Errors(), (std::vector<ErrorCode>(3, ErrorCode::BadArgument)));
+    // Properties inside the budget still go through, to every peer.
+    r.Send(SetPlayerPropertiesMsg{Props("score", Value(int32_t{7}))});
+    ASSERT_TRUE(f.PumpUntil([&] { return !a.events.Lines("props 2").empty(); }));
+
+    TestClient& b = f.InRoom("B", false);
+    EXPECT_TRUE(b.events.joined);
+    EXPECT_EQ(b.client.GetRoomName(), a.client.GetRoomName());
+    EXPECT_EQ(b.client.FindPlayer(2)->properties.size(), 1u);
+    EXPECT_FALSE(b.events.disconnected);
+}
+
+TEST(RoomServerHostile, PropertyBudgetsHoldPerPlayerPerRoomAndAtTheJoin) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.maxPropertyBytesPerPlayer = 4000;
+    config.maxPropertyBytesPerRoom = 6000;
+    RoomServerFixture f(config);
+    TestClient& a = f.InRoom("A", true);
+    RawPeer& r = RawInRoom(f, "Raw");
+    struct Case {
+        const char* name;
+        Table change;
+        bool accepted;
+        ErrorCode refusal;
+    };
+    const std::vector<Case> cases = {
+        {"within both budgets", Props("k", Blob(3000)), true, ErrorCode::None},
+        {"over the player's budget", Props("k2", Blob(1500)), false, ErrorCode::BadArgument},
+        {"replacing a key counts its new size only", Props("k", Blob(3500)), true, ErrorCode::None},
+        {"removing a key frees its bytes", Props("k", Value()), true, ErrorCode::None},
+    };
+    for (const Case& c : cases) {
+        const size_t errors = r.Errors().size(), props = a.events.Lines("props 2").size();
+        r.Send(SetPlayerPropertiesMsg{c.change});
+        ASSERT_TRUE(f.PumpUntil([&] { return r.Errors().size() > errors || a.events.Lines("props 2").size() > props; })) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(r.Errors().size(), errors) << c.name;
+        } else {
+            ASSERT_GT(r.Errors().size(), errors) << c.name;
+            EXPECT_EQ(r.Errors().back(), c.refusal) << c.name;
+        }
+    }
+    // The room's budget: two players' properties together.
+    a.client.SetLocalPlayerProperties(Props("a", Blob(3500)));
+    ASSERT_TRUE(f.PumpUntil([&] { return !a.events.Lines("props 1").empty(); }));
+    r.Send(SetPlayerPropertiesMsg{Props("k", Blob(3500))});
+    ASSERT_TRUE(f.PumpUntil([&] { return r.Errors().size() == 2; }));
+    EXPECT_EQ(r.Errors().back(), ErrorCode::NotAllowed);
+    // A joiner whose properties do not fit the room's budget is not placed there.
+    TestClient& c = f.Connected("C");
+    c.client.SetLocalPlayerProperties(Props("c", Blob(3500)));
+    c.client.JoinRandomRoom();
+    ASSERT_TRUE(f.PumpUntil([&] { return c.events.joinRandomFailed; }));
+}
+
+TEST(RoomServerHostile, ASnapshotGoesOutPacedAndAPeerThatNeverAcknowledgesCostsLittle) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.flood.bytesPerSecond = config.flood.burstBytes = 4 * 1024 * 1024;  // the owner's objects arrive at once
+    RoomServerFixture f(config);
+    TestClient& a = f.InRoom("A", true);
+    // A cache of about 1 MiB: 500 objects with 1,900 bytes of data each.
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_FALSE(a.client.Instantiate("Crate", {}, {}, Value(std::string(1900, 'c'))).empty());
+        if (i % 50 == 0) a.client.Service();
+    }
+    ASSERT_TRUE(f.PumpUntil([&] { return a.client.GetPlayers().size() == 1; }));
+    f.PumpFor(0.2);
+
+    // 300 join/leave pairs in one packet from a peer that then never reads (so never
+    // acknowledges): each join used to queue the whole cache for it at once.
+    const long before = ResidentKiB();
+    {
+        RawPeer r(f.Port());
+        ASSERT_TRUE(f.PumpUntil([&] {
+            r.Service();
+            return r.IsConnected();
+        }));
+        r.Send(HelloMsg{kProtocolVersion, "test-1", "slow", "Slow"});
+        MessageBatch pairs;
+        for (int i = 0; i < 300; ++i) {
+            pairs.Add(JoinRandomMsg{});
+            pairs.Add(LeaveRoomMsg{});
+        }
+        r.SendBytes(pairs.Take());
+        f.PumpFor(1.5);
+        const long grown = ResidentKiB() - before;
+        EXPECT_LT(grown, 64 * 1024) << "the server grew by " << grown << " KiB for a peer that reads nothing";
+    }
+    // An honest joiner still receives the whole cache, in order, and then live traffic.
+    TestClient& b = f.InRoom("B", false);
+    ASSERT_TRUE(f.PumpUntil([&] { return b.events.instantiations.size() == 500; }, 10));
+    a.client.RemoteCall(7, "Live", RpcTarget::AllViaServer, {});
+    ASSERT_TRUE(f.PumpUntil([&] { return !b.events.Lines("rpc Live").empty(); }));
+    EXPECT_EQ(b.events.log.back(), "rpc Live 7 [] from 1");
+    for (size_t i = 1; i < b.events.instantiations.size(); ++i)
+        EXPECT_LT(b.events.instantiations[i - 1].viewIds[0], b.events.instantiations[i].viewIds[0]);
+}
+
+TEST(RoomServerHostile, TrafficDuringAPacedSnapshotFollowsIt) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.replayWindowBytes = 4096;  // many round trips for the snapshot below
+    RoomServerFixture f(config);
+    TestClient& a = f.InRoom("A", true);
+    for (int i = 0; i < 100; ++i) a.client.Instantiate("Crate", {}, {}, Value(std::string(1000, 'c')));
+    a.client.Service();
+    f.PumpFor(0.1);
+    TestClient& b = f.Connected("B");
+    b.client.JoinRandomRoom();
+    ASSERT_TRUE(f.PumpUntil([&] { return !a.events.Lines("entered 2").empty(); }));
+    EXPECT_LT(b.events.instantiations.size(), 100u) << "the snapshot went out at once";
+    // Calls the master sends while B is still taking the snapshot reach B after all of it.
+    for (int i = 0; i < 20; ++i) {
+        a.client.RemoteCall(7, "During", RpcTarget::AllViaServer, {Value(int32_t(i))});
+        f.PumpFor(0.002);
+    }
+    ASSERT_TRUE(f.PumpUntil([&] { return b.events.Lines("rpc During").size() == 20; }, 10))
+        << b.events.Lines("rpc During").size() << " calls, " << b.events.instantiations.size() << " objects, "
+        << b.events.log.size() << " lines";
+    ASSERT_EQ(b.events.instantiations.size(), 100u);
+    const auto first = std::find_if(b.events.log.begin(), b.events.log.end(), [](const std::string& l) { return l.rfind("rpc", 0) == 0; });
+    const auto lastObject = std::find_if(b.events.log.rbegin(), b.events.log.rend(),
+                                         [](const std::string& l) { return l.rfind("instantiate", 0) == 0; });
+    EXPECT_LE(lastObject.base() - b.events.log.begin(), first - b.events.log.begin());
+}
+
+TEST(RoomServerHostile, StrangersCannotBufferOnOthersViewsNorLeaveTheirCacheBehind) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.maxCacheEntriesPerRoom = 400;
+    config.maxCacheEntriesPerPlayer = 100;
+    RoomServerFixture f(config);
+    TestClient& owner = f.InRoom("Owner", true);
+    int32_t car = owner.client.Instantiate("CarRed", {}, {}).at(0);
+    owner.client.Service();
+    f.PumpFor(0.05);
+
+    // Four peers that own nothing try to fill the room's cache, then leave.
+    std::vector<RawPeer*> strangers;
+    for (int i = 0; i < 4; ++i) strangers.push_back(&RawInRoom(f, "S" + std::to_string(i)));
+    for (RawPeer* s : strangers) {
+        MessageBatch junk;
+        for (int i = 0; i < 60; ++i) {
+            junk.Add(RemoteCallMsg{car, "OnUpdateNicknameDisplay", RpcTarget::AllBufferedViaServer, 0, {Value("junk")}});
+            junk.Add(RemoteCallMsg{7, "OnRespawn", RpcTarget::OthersBuffered, 0, {}});
+            junk.Add(RaiseEventMsg{5, EventReceivers::Others, EventCaching::AddToRoomCacheGlobal, Value("junk")});
+        }
+        s->SendBytes(junk.Take());
+    }
+    ASSERT_TRUE(f.PumpUntil([&] {
+        return std::all_of(strangers.begin(), strangers.end(), [](RawPeer* s) { return s->Errors().size() >= 120; });
+    }));
+    for (RawPeer* s : strangers) {
+        // Every buffered call was refused; its cached events fit its share of the cache.
+        const std::vector<ErrorCode> errors = s->Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), ErrorCode::NotAllowed), 120)
+            << "buffered calls on views the stranger does not control";
+        EXPECT_TRUE(owner.events.Lines("rpc OnUpdateNicknameDisplay").empty());
+        s->Send(LeaveRoomMsg{});
+    }
+    ASSERT_TRUE(f.PumpUntil([&] { return owner.client.GetPlayers().size() == 1; }));
+
+    // The owner's own buffered calls and cached events still go through and reach everyone.
+    owner.client.RemoteCall(car, "OnInitHealth", RpcTarget::AllBufferedViaServer, {Value(100.0f)});
+    owner.client.RaiseEvent(6, Value("mine"), {EventReceivers::Others, EventCaching::AddToRoomCache, true});
+    ASSERT_TRUE(f.PumpUntil([&] { return !owner.events.Lines("rpc OnInitHealth").empty(); }));
+    EXPECT_TRUE(owner.events.errors.empty());
+    // A late joiner downloads the owner's state and none of the strangers'.
+    TestClient& late = f.InRoom("Late", false);
+    f.PumpFor(0.1);
+    EXPECT_EQ(late.events.Lines("rpc"), std::vector<std::string>{"rpc OnInitHealth " + std::to_string(car) + " [100f] from 1"});
+    EXPECT_EQ(late.events.Lines("event"), std::vector<std::string>{"event 6 \"mine\" from 1"});
+}
+
+TEST(RoomServerHostile, OnePlayersShareOfTheCacheIsBounded) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.maxCacheEntriesPerPlayer = 50;
+    RoomServerFixture f(config);
+    TestClient& owner = f.InRoom("Owner", true);
+    RawPeer& r = RawInRoom(f, "Raw");
+    MessageBatch objects;
+    for (int i = 0; i < 60; ++i) {
+        InstantiateMsg m;
+        m.templateName = "Crate";
+        m.viewIds = {2 * kViewIdsPerActor + 1 + i};
+        objects.Add(m);
+    }
+    r.SendBytes(objects.Take());
+    ASSERT_TRUE(f.PumpUntil([&] { return r.Errors().size() == 10; }));
+    EXPECT_EQ(r.Errors().back(), ErrorCode::NotAllowed);
+    ASSERT_TRUE(f.PumpUntil([&] { return owner.events.instantiations.size() == 50; }));
+    // Its objects, and their share, leave with it in one go.
+    r.Send(LeaveRoomMsg{});
+    ASSERT_TRUE(f.PumpUntil([&] { return !owner.events.Lines("player left 2").empty(); }));
+    EXPECT_EQ(owner.events.Lines("destroy").size(), 50u);
+    TestClient& late = f.InRoom("Late", false);
+    f.PumpFor(0.1);
+    EXPECT_TRUE(late.events.instantiations.empty());
+}
+
+TEST(RoomServerHostile, ConnectionsAreCappedPerAddressAndAFullServerSaysSo) {
+    struct Case {
+        const char* name;
+        uint32_t maxPeers, perAddress;
+    };
+    for (const Case& c : {Case{"server full", 3, 64}, Case{"one address at its cap", 16, 3}}) {
+        RoomServerConfig config = RoomServerFixture::Quiet();
+        config.maxPeers = c.maxPeers;
+        config.maxPeersPerAddress = c.perAddress;
+        RoomServerFixture f(config);
+        for (int i = 0; i < 3; ++i) f.Connected("P" + std::to_string(i));
+        TestClient& late = f.NewClient();
+        late.client.Connect(f.Settings("Late"));
+        ASSERT_TRUE(f.PumpUntil([&] { return late.events.disconnected; })) << c.name;
+        EXPECT_EQ(late.events.disconnect.cause, DisconnectCause::Rejected) << c.name;
+        EXPECT_EQ(late.events.disconnect.code, ErrorCode::ServerFull) << c.name;
+        EXPECT_FALSE(late.events.connected) << c.name;
+        EXPECT_TRUE(f.PumpUntil([&] { return f.Server().GetStats().peersRefused == 1; })) << c.name;
+        // A place that frees up is taken again.
+        f.clients.front()->client.Disconnect();
+        TestClient& again = f.NewClient();
+        again.client.Connect(f.Settings("Again"));
+        EXPECT_TRUE(f.PumpUntil([&] { return again.events.connected; })) << c.name;
+    }
+}
+
+TEST(RoomServerHostile, IdlePeersAreDisconnectedAndTheirRoomsClose) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.idleInRoomSeconds = 0.4;
+    config.idleInLobbySeconds = 0.8;
+    RoomServerFixture f(config);
+    TestClient& idle = f.InRoom("Idle", true);
+    TestClient& lobby = f.Connected("Lobby");
+    TestClient& busy = f.Connected("Busy");
+    busy.client.CreateRoom(RoomOptions{});
+    ASSERT_TRUE(f.PumpUntil([&] { return busy.events.joined; }));
+    auto start = std::chrono::steady_clock::now();
+    // Busy keeps talking; the other two say nothing.
+    auto nextCall = start;
+    ASSERT_TRUE(f.PumpUntil([&] {
+        if (std::chrono::steady_clock::now() >= nextCall) {
+            busy.client.RemoteCall(7, "Here", RpcTarget::Others, {});
+            nextCall += std::chrono::milliseconds(50);
+        }
+        return idle.events.disconnected && lobby.events.disconnected;
+    }, 5));
+    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.3);
+    EXPECT_EQ(idle.events.disconnect.code, ErrorCode::Idle);
+    EXPECT_EQ(lobby.events.disconnect.code, ErrorCode::Idle);
+    EXPECT_FALSE(busy.events.disconnected);
+    EXPECT_TRUE(f.PumpUntil([&] { return f.Server().GetStats().rooms == 1; }));
+}
