@@ -12,6 +12,22 @@ void SaveAsset::Describe(vx::engine::Describer<SaveAsset>& d) {
     d.Field("coins", &SaveAsset::coins);
     d.Field("score", &SaveAsset::score);
     d.Field("unlockedCars", &SaveAsset::unlockedCars);
+    d.Field("grantedTransactions", &SaveAsset::grantedTransactions);
+}
+
+std::string SaveAsset::ToJsonString() const {
+    vx::engine::Json j = WriteFields(GetType(), static_cast<const Object*>(this), vx::engine::DefaultSaveContext());
+    if (grantedTransactions.empty()) j.erase("grantedTransactions");
+    return j.dump();
+}
+
+bool SaveAsset::HasGrantedTransaction(const std::string& transactionId) const {
+    return std::find(grantedTransactions.begin(), grantedTransactions.end(), transactionId) !=
+           grantedTransactions.end();
+}
+
+void SaveAsset::AddGrantedTransaction(const std::string& transactionId) {
+    if (!HasGrantedTransaction(transactionId)) grantedTransactions.push_back(transactionId);
 }
 
 bool SaveAsset::IsCarUnlocked(const std::string& carId) const {

@@ -39,7 +39,8 @@ public:
     bool LoadFromFile();
     // Overwrites the fields the JSON object names; false (logged) when it cannot be parsed.
     bool LoadFromJsonString(const std::string& json);
-    std::string ToJsonString() const;
+    // The text every write stores; a record may leave out members it does not need.
+    virtual std::string ToJsonString() const;
 
     void Save(vx::engine::Component& context);
     vx::engine::Routine Saving(vx::engine::Component& context);
