@@ -73,10 +73,10 @@ void SettingsManager::InitializeDisplay() {
 void SettingsManager::Reset() {
     GameHandler* shell = Shell();
     if (!shell) return;
+    // The switches on screen and the audio keep their state until they are next applied (the
+    // next start or the next change): the reset changes what is stored only.
     shell->PlayerData().Reset(*this);
     shell->preference.Reset();
-    shell->preference.ApplySoundPreference();
-    InitializeDisplay();
 }
 
 void SettingsManager::OnLeaveSettings() {

@@ -1,7 +1,8 @@
 // The room layer's part of GameHandler::LoadNetworkScene: before the scene load starts (at
 // once, or behind the loading screen), incoming room messages are held; they are let through
 // when the new scene has loaded, so no remote call, instantiation or stream reaches the match
-// before its scene objects exist. Installed when the program starts.
+// before its scene objects exist. A scene that does not exist is not loaded. Installed when the
+// program starts.
 #include "app/GameHandler.h"
 #include "roomservice/Network.h"
 
@@ -10,8 +11,8 @@ namespace {
 
 [[maybe_unused]] const bool kInstalled = [] {
     GameHandler::SetNetworkSceneHook([](const std::string& sceneName, bool, std::function<void()> load) {
-        vx::room::Network::PrepareLoadLevel(sceneName);
-        load();
+        // A scene the room layer cannot find (it logged why) is not loaded at all.
+        if (vx::room::Network::PrepareLoadLevel(sceneName)) load();
     });
     return true;
 }();

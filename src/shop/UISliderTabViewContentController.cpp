@@ -58,7 +58,10 @@ void UISliderTabViewContentController::OnTabViewSelected(UITabView* page) {
     UITabViewContentController::OnTabViewSelected(page);
     slide_.Stop();
     const Vector2 start = ContainerPosition();
-    slide_ = StartRoutine(SlideTo({-PageInset(*page), start.y}));
+    const Vector2 target{-PageInset(*page), start.y};
+    // An inactive switcher runs no routines, and nobody sees its strip: it is put on the page at once.
+    if (!IsActiveAndEnabled()) SetContainerPosition(target);
+    else slide_ = StartRoutine(SlideTo(target));
 }
 
 Routine UISliderTabViewContentController::SlideTo(Vector2 target) {

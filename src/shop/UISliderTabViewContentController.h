@@ -4,7 +4,8 @@
 // left inset width * i of the container, and sliding to it moves the container's x to minus
 // that inset. A slide blends from where the container is towards the target over
 // sliderTransitionDuration seconds and always ends exactly on the target. Choosing the page
-// already chosen does nothing; choosing another during a slide starts from where it is.
+// already chosen does nothing; choosing another during a slide starts from where it is. A page
+// chosen while the switcher is inactive is put in view at once, without a slide.
 
 #include "engine/Math.h"
 #include "shop/UITabViewContentController.h"

@@ -20,8 +20,16 @@ void UITabView::Awake() {
 
 void UITabView::TabSelected() { OnTabViewSelected.Invoke(this); }
 
+// A page that starts hidden has not woken yet (Awake runs once its object is active): its own
+// object and rectangle are read from the component then.
 void UITabView::SetActive(bool active) {
-    if (GameObject* go = myGameObject.Get()) go->SetActive(active);
+    GameObject* go = myGameObject.Get();
+    (go ? go : &gameObject())->SetActive(active);
+}
+
+vx::engine::RectTransform* UITabView::RectTransform() const {
+    if (auto* r = myTransform.Get()) return r;
+    return GetComponent<vx::engine::RectTransform>();
 }
 
 }  // namespace Vexbrum

@@ -15,7 +15,7 @@ public:
 
     void TabSelected();
     void SetActive(bool active);
-    vx::engine::RectTransform* RectTransform() const { return myTransform.Get(); }
+    vx::engine::RectTransform* RectTransform() const;
 
     void Awake() override;
     static void Describe(vx::engine::Describer<UITabView>& d);

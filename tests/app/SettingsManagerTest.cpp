@@ -65,7 +65,7 @@ TEST_F(SettingsManagerTest, SwitchingMusicOffOnAndAgain) {
     EXPECT_EQ(StoredPrefs(), R"({"selectedCarID":"brumix13","bgm":true,"sfx":false})");
 }
 
-TEST_F(SettingsManagerTest, ResetRestoresTheDefaultsAndTheScreenAgrees) {
+TEST_F(SettingsManagerTest, ResetStoresTheDefaultsAndTheSwitchesKeepTheirStateUntilApplied) {
     Open();
     GameHandler* shell = GameHandler::Instance();
     shell->PlayerData().SetCoins(900);
@@ -76,7 +76,11 @@ TEST_F(SettingsManagerTest, ResetRestoresTheDefaultsAndTheScreenAgrees) {
     Click("Canvas/ResetButton");
     EXPECT_EQ(ReadFile(SavePath()), R"({"filename":"VexSave.sav","coins":0,"score":0.0,"unlockedCars":["brumix13"]})");
     EXPECT_EQ(StoredPrefs(), R"({"selectedCarID":"brumix13","bgm":true,"sfx":true})");
-    EXPECT_TRUE(music->isOn);
+    EXPECT_FALSE(music->isOn) << "the switch on screen is not redrawn";
+    EXPECT_TRUE(AudioManager::Get().AllPlaylistsMuted()) << "nor is the music switched back on";
+    // The next start applies what is stored.
+    Restart();
+    GameHandler::Instance();
     EXPECT_FALSE(AudioManager::Get().AllPlaylistsMuted());
 }
 

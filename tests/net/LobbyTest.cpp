@@ -148,3 +148,17 @@ TEST_F(LobbyTest, AConnectionThatFailsEndsTheAttemptAndPlayCanBePressedAgain) {
 }
 
 }  // namespace
+
+TEST_F(LobbyTest, ARoomSceneThatDoesNotExistIsNotLoaded) {
+    Network::SetOfflineMode(true);
+    EnterLobby();
+    std::vector<std::string> errors = Logged(engine::LogLevel::Error, [&] {
+        Vexbrum::GameHandler::Instance()->LoadNetworkScene("NoSuchArena", true);
+        world->RunFrames(10);
+    });
+    EXPECT_EQ(errors.size(), 1u) << "the hook's own report, and no failed load after it";
+    EXPECT_EQ(world->Find("LoadingCanvas"), nullptr) << "no loading screen for a scene that is not there";
+    EXPECT_EQ(ActiveScene(), "Lobby");
+    EXPECT_TRUE(Network::IsMessageQueueRunning());
+    Network::SetOfflineMode(false);
+}

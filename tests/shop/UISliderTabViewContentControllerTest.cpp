@@ -16,7 +16,7 @@ class TabViewTest : public ::testing::Test {
 protected:
     // A viewport of 400 x 300 holding a container with three pages; the switcher is added by the test.
     template <class Switcher>
-    Switcher* Build(int pages = 3) {
+    Switcher* Build(int pages = 3, bool pagesStartHidden = false) {
         GameObject* canvas = world.CreateGameObject("Canvas");
         canvas->AddComponent<Canvas>();
         canvas->AddComponent<RectTransform>();
@@ -34,6 +34,7 @@ protected:
             GameObject* page = world.CreateGameObject("Page" + std::to_string(i));
             page->transform().SetParent(&container->transform());
             page->AddComponent<RectTransform>();
+            if (pagesStartHidden) page->SetActive(false);
             sw->tabViews.emplace_back(page->AddComponent<UITabView>());
         }
         container->SetActive(true);
@@ -110,4 +111,34 @@ TEST_F(TabViewTest, TheFolderShowsOnlyTheChosenPage) {
     sw->SetEnabled(false);
     Page(sw, 2)->TabSelected();
     EXPECT_EQ(sw->currentTabViewSelected.Get(), Page(sw, 1)) << "a disabled switcher does not listen";
+}
+
+TEST_F(TabViewTest, PagesThatStartHiddenAreLaidOutAndShown) {
+    auto* folder = Build<UIFolderTabViewContentController>(3, true);
+    Page(folder, 1)->TabSelected();
+    EXPECT_TRUE(Page(folder, 1)->gameObject().activeSelf()) << "a page that never woke is shown";
+    Page(folder, 2)->TabSelected();
+    EXPECT_FALSE(Page(folder, 1)->gameObject().activeSelf());
+    EXPECT_TRUE(Page(folder, 2)->gameObject().activeSelf());
+    EXPECT_FALSE(Page(folder, 0)->gameObject().activeSelf());
+
+    auto* slider = Build<UISliderTabViewContentController>(3, true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(Page(slider, i)->RectTransform()->sizeDelta.x, 400) << i;
+        EXPECT_FLOAT_EQ(UISliderTabViewContentController::PageInset(*Page(slider, i)), 400.0f * i) << i;
+    }
+}
+
+TEST_F(TabViewTest, APageChosenWhileTheSliderIsInactiveIsInViewWhenItShows) {
+    auto* sw = Build<UISliderTabViewContentController>();
+    sw->gameObject().SetActive(false);
+    sw->OnTabViewSelected(Page(sw, 2));
+    EXPECT_EQ(sw->ContainerPosition(), Vector2(-800, 0));
+    EXPECT_EQ(sw->currentSelectedTabView.Get(), Page(sw, 2));
+    sw->gameObject().SetActive(true);
+    world.RunFrames(2);
+    EXPECT_EQ(sw->ContainerPosition(), Vector2(-800, 0));
+    Page(sw, 0)->TabSelected();  // and the strip slides on from there
+    world.RunUntil([&] { return !sw->IsSliding(); }, 1);
+    EXPECT_EQ(sw->ContainerPosition(), Vector2(0, 0));
 }
