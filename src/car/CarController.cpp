@@ -37,6 +37,7 @@ void CarController::InitializeCar() {
     if (NetworkView* v = view.Get()) {
         v->RegisterRpc(std::string(NetworkMessages::NetworkEventOnUpdateNicknameDisplay), this,
                        &CarController::OnUpdateNicknameDisplay);
+        RegisterAutoPilotCalls(*v);
         if (v->IsMine()) {
             const std::string nickname = Prefs::HasKey(PlayerPrefKeys::NicknameInputFieldPreferenceKey)
                                              ? Prefs::GetString(PlayerPrefKeys::NicknameInputFieldPreferenceKey)
@@ -51,12 +52,15 @@ void CarController::InitializeCar() {
 }
 
 // Disabled at once (so they run nothing in the frame the copy arrives in), destroyed at the
-// end of the frame.
+// end of the frame. A room-owned car keeps them disabled: whoever becomes master takes the car
+// over with them.
 void CarController::DropOwnerOnlyComponents() {
-    auto drop = [](Component* c) {
+    const NetworkView* v = view.Get();
+    const bool keep = v && v->IsRoomOwned();
+    auto drop = [keep](Component* c) {
         if (!c) return;
         c->SetEnabled(false);
-        Destroy(c);
+        if (!keep) Destroy(c);
     };
     drop(GetComponent<CarInput>());
     drop(GetComponent<CarScorer>());

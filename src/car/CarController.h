@@ -6,12 +6,33 @@
 // smoothing and presentation. Then it announces the car on the global hub
 // ("EventOnCarInitialized"), and "EventOnCarDestroyed" when it is disabled (removed or
 // deactivated). Each frame it runs OnDoUpdate when set (the autopilot sets it).
+//
+// Autopilot (CarAutoPilot.cpp), on the peer that controls the car (the room master for a
+// computer-driven, room-owned car): SetAutoPilot turns the touch input and the physics driving
+// off and hands the car to a navigation agent that chases the targets a provider picks; the
+// car keeps its contact, damage, health, knockback and scorer, so it rams, deals damage,
+// earns points and is knocked back like any car. Its arrival ("OnAIAdded", buffered so late
+// joiners list it too), its score ("OnUpdateScoreboard", and again to each player who joins)
+// and its death ("OnAIRemoved") reach every peer's scoreboard through the global events
+// "EventOnAIAdded", "EventOnAIScoreUpdated" and "EventOnAIRemoved". A computer-driven car's
+// points never reach the local save record. When the master role moves, the new master calls
+// TakeOverAutoPilot, which resumes the chase, the damage and the scoring (from the last total
+// every peer saw) without announcing the car again; a peer that stops controlling the car
+// stops its autopilot by itself. Copies of room-owned cars therefore keep their owner-only
+// components, disabled, instead of dropping them.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "roomservice/NetworkCallbacks.h"
+
+namespace vx::engine {
+class GameObject;
+class NavMeshAgent;
+}  // namespace vx::engine
 
 namespace vx::room {
 class NetworkView;
@@ -19,10 +40,12 @@ class NetworkView;
 
 namespace Vexbrum {
 
-class CarController : public vx::engine::Component {
+class CarController : public vx::engine::Component, public vx::room::NetworkCallbacks {
     VX_TYPE(CarController, vx::engine::Component)
 public:
     static constexpr const char* kNoName = "NO NAME";
+    // Returns the next car to chase, or null when there is none.
+    using TargetProvider = std::function<vx::engine::GameObject*()>;
 
     vx::engine::Event<std::string> onSetPlayerNickname;  // drives the car's name display
     vx::engine::Ref<vx::room::NetworkView> view;
@@ -33,14 +56,47 @@ public:
     // Remote call "OnUpdateNicknameDisplay".
     void OnUpdateNicknameDisplay(const std::string& nickname);
 
+    // Starts the autopilot with `nickname` on its scoreboard row; nothing without a provider.
+    void SetAutoPilot(const std::string& nickname, TargetProvider targetProvider);
+    // The new room master takes over a computer-driven car whose autopilot ran on the previous
+    // master: chase, damage, scoring and the death announcement resume here, nothing is
+    // announced again. Nothing without a provider, or when this peer does not control the car.
+    void TakeOverAutoPilot(TargetProvider targetProvider);
+    bool IsAutoPilotRunning() const { return autoPilot_; }
+    // The last score every peer was told for this computer-driven car.
+    std::int32_t LastAnnouncedScore() const { return announcedScore_; }
+
+    // Remote calls of computer-driven cars.
+    void OnAIAdded(const std::string& nickname);
+    void OnUpdateScoreboard(std::int32_t score);
+    void OnAIRemoved();
+
     void Awake() override;
     void Update() override;
     void OnDisable() override;
+    void OnDestroy() override;
+    void OnPlayerConnected(const vx::room::NetworkPlayer& player) override;
 
     static void Describe(vx::engine::Describer<CarController>& d);
 
 private:
     void DropOwnerOnlyComponents();
+    void RegisterAutoPilotCalls(vx::room::NetworkView& v);
+    // What SetAutoPilot and TakeOverAutoPilot share: the car handed from its own driving to
+    // the agent, the scorer and death handlers, and the chase step.
+    bool EngageAutoPilot(TargetProvider targetProvider);
+    void StopAutoPilot();
+    void ChaseStep();
+    void OnAutoPilotScore(int total);
+    void OnAutoPilotDeath();
+    int ViewId() const;
+
+    TargetProvider targetProvider_;
+    vx::engine::Ref<vx::engine::NavMeshAgent> agent_;
+    bool autoPilot_ = false;
+    bool destroyRequested_ = false;
+    std::int32_t announcedScore_ = 0;
+    bool aiListed_ = false;  // "OnAIAdded" arrived here and "OnAIRemoved" has not
 };
 
 }  // namespace Vexbrum

@@ -23,6 +23,7 @@ void CarScorer::Describe(Describer<CarScorer>& d) {
     d.Field("onPointsAdded", &CarScorer::onPointsAdded);
     d.Field("score", &CarScorer::score).InspectOnly();
     d.Field("coins", &CarScorer::coins).InspectOnly();
+    d.Field("banksIntoSaveRecord", &CarScorer::banksIntoSaveRecord).InspectOnly();
 }
 
 void CarScorer::Awake() {
@@ -64,20 +65,20 @@ void CarScorer::SaveRecord() {
 }
 
 void CarScorer::AddPoints(int points, int coinAdditive) {
-    TakeSaveRecord();  // an award before the first frame
+    SaveAsset* record = banksIntoSaveRecord ? TakeSaveRecord() : nullptr;  // an award before the first frame
     score += points;
     if (coins < coinCeilingAmount) {
         coins += coinAdditive;
-        if (saveRecord_) {
-            saveRecord_->SetCoins(saveRecord_->Coins() + coinAdditive);
+        if (record) {
+            record->SetCoins(record->Coins() + coinAdditive);
             SaveRecord();
         }
     }
     onPointsAdded.Invoke(points);
     OnTotalPointsUpdated.Invoke(score);
     OnTotalCoinsUpdated.Invoke(coins);
-    if (saveRecord_ && saveRecord_->TopScore() < static_cast<double>(score)) {
-        saveRecord_->SetTopScore(static_cast<double>(score));
+    if (record && record->TopScore() < static_cast<double>(score)) {
+        record->SetTopScore(static_cast<double>(score));
         SaveRecord();
     }
 }

@@ -29,6 +29,9 @@ public:
     std::int32_t enemyDestroyedPoints = 500;
     std::int32_t enemyDestroyedCoins = 100;
     vx::engine::Ref<CarDamageInflictor> damageInflictor;
+    // False for a computer-driven car: its coins and score are its own, never the local
+    // player's save record.
+    bool banksIntoSaveRecord = true;
 
     vx::engine::Event<int> onPointsAdded;  // the points of each award
     CallbackList<int> OnTotalPointsUpdated;

@@ -1,0 +1,189 @@
+// The autopilot of computer-driven cars: the CarController members declared under
+// "Autopilot" in CarController.h.
+
+#include <algorithm>
+
+#include "car/CarController.h"
+#include "car/CarDamageInflictor.h"
+#include "car/CarHealth.h"
+#include "car/CarInput.h"
+#include "car/CarMovement.h"
+#include "car/CarScorer.h"
+#include "core/Callback.h"
+#include "core/GameMessages.h"
+#include "core/VexMessaging.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Rigidbody.h"
+#include "net/NetworkMessages.h"
+#include "roomservice/Network.h"
+#include "roomservice/NetworkView.h"
+
+namespace Vexbrum {
+
+using namespace vx::engine;
+using VexScripts::Events::Callback;
+using VexScripts::Events::GameMessages;
+using VexScripts::Events::VexMessaging;
+using vx::room::NetworkView;
+using vx::room::RpcTarget;
+
+namespace {
+std::string Name(std::string_view n) { return std::string(n); }
+}  // namespace
+
+void CarController::RegisterAutoPilotCalls(NetworkView& v) {
+    v.RegisterRpc(Name(NetworkMessages::NetworkEventOnAIAdded), this, &CarController::OnAIAdded);
+    v.RegisterRpc(Name(NetworkMessages::NetworkEventOnUpdateScoreboard), this, &CarController::OnUpdateScoreboard);
+    v.RegisterRpc(Name(NetworkMessages::NetworkEventOnAIRemoved), this, &CarController::OnAIRemoved);
+}
+
+void CarController::SetAutoPilot(const std::string& nickname, TargetProvider targetProvider) {
+    if (!targetProvider) return;
+    if (!EngageAutoPilot(std::move(targetProvider))) return;
+    NetworkView* v = view.Get();
+    if (!v) return;
+    v->RemoteCall(Name(NetworkMessages::NetworkEventOnUpdateNicknameDisplay), RpcTarget::AllBufferedViaServer, nickname);
+    // Buffered, so that a player who joins later lists the car too; the room drops the call
+    // with the car.
+    v->RemoteCall(Name(NetworkMessages::NetworkEventOnAIAdded), RpcTarget::AllBuffered, nickname);
+}
+
+void CarController::TakeOverAutoPilot(TargetProvider targetProvider) {
+    if (!targetProvider) return;
+    EngageAutoPilot(std::move(targetProvider));
+}
+
+bool CarController::EngageAutoPilot(TargetProvider targetProvider) {
+    NetworkView* v = view.Get();
+    if (v && !v->IsMine()) {
+        Debug::LogWarning(gameObject().GetName() + ": no autopilot on a peer that does not control the car");
+        return false;
+    }
+    targetProvider_ = std::move(targetProvider);
+    if (autoPilot_) return true;  // already driving here: only the provider changes
+    autoPilot_ = true;
+    destroyRequested_ = false;
+
+    if (auto* input = GetComponent<CarInput>()) input->SetEnabled(false);
+    CarMovement* movement = GetComponent<CarMovement>();
+    if (movement) movement->SetEnabled(false);
+    // A copy of a room-owned car kept these disabled; a car made here has them enabled.
+    if (auto* inflictor = GetComponent<CarDamageInflictor>()) inflictor->SetEnabled(true);
+    if (CarScorer* scorer = GetComponent<CarScorer>()) {
+        scorer->banksIntoSaveRecord = false;
+        scorer->score = std::max(scorer->score, announcedScore_);
+        scorer->SetEnabled(true);
+        scorer->OnTotalPointsUpdated.Add(Callback<int>(this, &CarController::OnAutoPilotScore));
+    }
+    if (auto* health = GetComponent<CarHealth>()) health->OnDeath.Add(Callback<>(this, &CarController::OnAutoPilotDeath));
+    // Under physics on this peer from now on, upright and on its plane as a driven car is
+    // once out of its garage (its own movement would have set that a moment later).
+    if (auto* rb = GetComponent<Rigidbody>()) {
+        rb->isKinematic = false;
+        rb->constraints |= CarMovement::kFreeDrivingConstraints;
+    }
+
+    NavMeshAgent* agent = GetComponent<NavMeshAgent>();
+    if (!agent) agent = AddComponent<NavMeshAgent>();
+    agent->SetEnabled(true);
+    agent->isStopped = false;
+    agent->speed = movement ? movement->maxSpeed : CarMovement().maxSpeed;
+    agent_ = agent;
+    OnDoUpdate = [this] { ChaseStep(); };
+    return true;
+}
+
+// Undoes EngageAutoPilot on a peer that no longer controls the car: it goes back to being a
+// copy that follows the streamed state.
+void CarController::StopAutoPilot() {
+    if (!autoPilot_) return;
+    autoPilot_ = false;
+    OnDoUpdate = nullptr;
+    targetTransform.Reset();
+    targetProvider_ = nullptr;
+    if (CarScorer* scorer = GetComponent<CarScorer>()) {
+        scorer->OnTotalPointsUpdated.Remove(Callback<int>(this, &CarController::OnAutoPilotScore));
+        scorer->SetEnabled(false);
+    }
+    if (auto* inflictor = GetComponent<CarDamageInflictor>()) inflictor->SetEnabled(false);
+    if (auto* health = GetComponent<CarHealth>()) health->OnDeath.Remove(Callback<>(this, &CarController::OnAutoPilotDeath));
+    if (NavMeshAgent* agent = agent_.Get()) {
+        agent->ResetPath();
+        agent->SetEnabled(false);
+    }
+    if (auto* rb = GetComponent<Rigidbody>()) rb->isKinematic = true;
+}
+
+void CarController::ChaseStep() {
+    const NetworkView* v = view.Get();
+    if (v && !v->IsMine()) {
+        StopAutoPilot();
+        return;
+    }
+    if (Transform* t = targetTransform.Get(); t && t->gameObject().activeInHierarchy()) {
+        if (NavMeshAgent* agent = agent_.Get()) agent->SetDestination(t->position());
+        return;
+    }
+    targetTransform.Reset();
+    if (destroyRequested_) return;
+    GameObject* target = targetProvider_ ? targetProvider_() : nullptr;
+    if (!target) {
+        // Nobody left to chase: the car leaves the room, and its row the scoreboards.
+        destroyRequested_ = true;
+        if (NetworkView* mine = view.Get())
+            mine->RemoteCall(Name(NetworkMessages::NetworkEventOnAIRemoved), RpcTarget::All);
+        if (!vx::room::Network::Destroy(&gameObject())) Destroy(&gameObject());
+        return;
+    }
+    if (target == &gameObject()) return;  // asked again next frame
+    targetTransform = &target->transform();
+}
+
+void CarController::OnAutoPilotScore(int total) {
+    if (NetworkView* v = view.Get())
+        v->RemoteCall(Name(NetworkMessages::NetworkEventOnUpdateScoreboard), RpcTarget::All, static_cast<std::int32_t>(total));
+}
+
+void CarController::OnAutoPilotDeath() {
+    OnDoUpdate = nullptr;
+    if (NavMeshAgent* agent = agent_.Get()) agent->isStopped = true;
+    if (NetworkView* v = view.Get()) v->RemoteCall(Name(NetworkMessages::NetworkEventOnAIRemoved), RpcTarget::All);
+}
+
+int CarController::ViewId() const {
+    const NetworkView* v = view.Get();
+    return v ? v->GetViewId() : 0;
+}
+
+void CarController::OnAIAdded(const std::string& nickname) {
+    aiListed_ = true;
+    VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnAIAdded, ViewId(), std::string(nickname));
+}
+
+void CarController::OnUpdateScoreboard(std::int32_t score) {
+    announcedScore_ = score;
+    VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnAIScoreUpdated, ViewId(), static_cast<int>(score));
+}
+
+void CarController::OnAIRemoved() {
+    if (!aiListed_) return;  // told twice (death, then no target), or never listed here
+    aiListed_ = false;
+    VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnAIRemoved, ViewId());
+}
+
+// The score reaches a player who joins later: the buffered "OnAIAdded" lists the car for them
+// with no score yet.
+void CarController::OnPlayerConnected(const vx::room::NetworkPlayer& player) {
+    if (!autoPilot_) return;
+    if (NetworkView* v = view.Get())
+        v->RemoteCallTo(player.actor, Name(NetworkMessages::NetworkEventOnUpdateScoreboard), announcedScore_);
+}
+
+// A computer-driven car that goes without its "OnAIRemoved" arriving (the room destroys the
+// object first, and a call for an object that is gone is dropped) still leaves the scoreboard.
+void CarController::OnDestroy() { OnAIRemoved(); }
+
+}  // namespace Vexbrum
