@@ -8,6 +8,7 @@
 #include "core/GameMessages.h"
 #include "core/VexMessaging.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "net/NetworkMessages.h"
@@ -68,7 +69,14 @@ void CarController::DropOwnerOnlyComponents() {
     drop(GetComponent<CarMovement>());
 }
 
-void CarController::OnUpdateNicknameDisplay(const std::string& nickname) { onSetPlayerNickname.Invoke(nickname); }
+void CarController::OnUpdateNicknameDisplay(const std::string& nickname, const vx::room::MessageInfo& info) {
+    if (const NetworkView* v = view.Get(); v && v->GetViewId() != 0 && !v->IsRoomOwned() && info.sender != v->GetOwnerActor()) {
+        vx::engine::Debug::LogWarning(gameObject().GetName() + ": dropped OnUpdateNicknameDisplay from actor " + std::to_string(info.sender) +
+                          ", not the car's owner " + std::to_string(v->GetOwnerActor()));
+        return;
+    }
+    onSetPlayerNickname.Invoke(nickname);
+}
 
 void CarController::Update() {
     if (OnDoUpdate) OnDoUpdate();

@@ -36,6 +36,7 @@ class NavMeshAgent;
 
 namespace vx::room {
 class NetworkView;
+struct MessageInfo;
 }
 
 namespace Vexbrum {
@@ -53,8 +54,10 @@ public:
     vx::engine::Ref<vx::engine::Transform> targetTransform;  // the autopilot's chase target
 
     void InitializeCar();
-    // Remote call "OnUpdateNicknameDisplay".
-    void OnUpdateNicknameDisplay(const std::string& nickname);
+    // Remote call "OnUpdateNicknameDisplay": taken only from the car's owner (for a room-owned
+    // car from any peer, since the master of the time cannot be checked on replay); another
+    // sender is logged and ignored.
+    void OnUpdateNicknameDisplay(const std::string& nickname, const vx::room::MessageInfo& info);
 
     // Starts the autopilot with `nickname` on its scoreboard row; nothing without a provider.
     void SetAutoPilot(const std::string& nickname, TargetProvider targetProvider);

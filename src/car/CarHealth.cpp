@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "net/NetworkMessages.h"
+#include "roomservice/Network.h"
 #include "roomservice/NetworkView.h"
 
 namespace Vexbrum {
@@ -140,13 +141,28 @@ void CarHealth::OnReduceHealthCall(float damage, const MessageInfo& info) {
     onReducedHealth.Invoke(currentValue, maxValue);
 }
 
-// Asked by a peer that does not own the car; only the owner acts on it.
-void CarHealth::OnInformAddHealthCall(float heal) {
-    if (IsOwner()) AddHealth(heal);
+bool CarHealth::PlausibleRequest(float amount, const MessageInfo& info, const char* call) const {
+    const NetworkView* view = view_.Get();
+    const int32_t self = vx::room::Network::GetLocalPlayer().actor;
+    std::string why;
+    if (!std::isfinite(amount) || amount < 0 || amount > std::max(maxValue, initialValue)) {
+        why = "an amount of " + std::to_string(amount);
+    } else if (info.sender == self || !vx::room::Network::FindPlayer(info.sender)) {
+        why = "actor " + std::to_string(info.sender) + ", not another player in the room";
+    }
+    if (why.empty()) return true;
+    Debug::LogWarning(gameObject().GetName() + ": dropped " + call + " of view " + std::to_string(view ? view->GetViewId() : 0) +
+                      " from " + why);
+    return false;
 }
 
-void CarHealth::OnInformReduceHealthCall(float damage) {
-    if (IsOwner()) ReduceHealth(damage);
+// Asked by a peer that does not own the car; only the owner acts on it.
+void CarHealth::OnInformAddHealthCall(float heal, const MessageInfo& info) {
+    if (IsOwner() && PlausibleRequest(heal, info, "OnInformAddHealth")) AddHealth(heal);
+}
+
+void CarHealth::OnInformReduceHealthCall(float damage, const MessageInfo& info) {
+    if (IsOwner() && PlausibleRequest(damage, info, "OnInformReduceHealth")) ReduceHealth(damage);
 }
 
 }  // namespace Vexbrum

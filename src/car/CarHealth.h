@@ -12,7 +12,9 @@
 //
 // Remote arguments are 32-bit floats; a call with another argument type, a value that is not
 // finite, a negative amount, or a lasting change sent by a peer that does not own the car, is
-// logged and dropped and the health stays as it was.
+// logged and dropped and the health stays as it was. The owner acts on an "inform" request only
+// when it is plausible: from another player in the room, for no more than the car's full
+// health (no single hit or heal of the game comes near it).
 
 #include "car/CallbackList.h"
 #include "engine/Component.h"
@@ -58,8 +60,8 @@ public:
     void OnInitHealthCall(float value, const vx::room::MessageInfo& info);
     void OnAddHealthCall(float heal, const vx::room::MessageInfo& info);
     void OnReduceHealthCall(float damage, const vx::room::MessageInfo& info);
-    void OnInformAddHealthCall(float heal);
-    void OnInformReduceHealthCall(float damage);
+    void OnInformAddHealthCall(float heal, const vx::room::MessageInfo& info);
+    void OnInformReduceHealthCall(float damage, const vx::room::MessageInfo& info);
 
     void Awake() override;
 
@@ -69,6 +71,8 @@ private:
     bool IsOwner() const;
     static bool ValidAmount(float v, const char* call);
     bool FromOwner(const vx::room::MessageInfo& info, const char* call) const;
+    // Whether the owner should act on an inform request (see the header comment).
+    bool PlausibleRequest(float amount, const vx::room::MessageInfo& info, const char* call) const;
 
     vx::engine::Ref<vx::room::NetworkView> view_;
     bool initialized_ = false;

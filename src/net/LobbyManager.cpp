@@ -21,6 +21,9 @@ namespace {
 // The notification's texts (the interface's string table keeps the same words).
 constexpr const char* kFailedTitle = "Failed!";
 constexpr const char* kInternetNonReachable = "No Internet Connection detected..";
+constexpr const char* kServerFull = "The game server is full. Please try again in a moment.";
+constexpr const char* kOtherVersion = "This version of the game cannot play on the server. Please update the game.";
+constexpr const char* kCannotCreateRoom = "No room could be made for the match. Please try again.";
 }  // namespace
 
 VX_REGISTER(LobbyManager)
@@ -47,16 +50,30 @@ void LobbyManager::Awake() {
 
 void LobbyManager::OnDisable() { isConnecting = false; }
 
+void LobbyManager::ShowFailure(const std::string& message) {
+    vx::engine::GameObject* dialog =
+        notificationTemplate ? vx::engine::World::Current().Instantiate(*notificationTemplate) : nullptr;
+    Notification* n = dialog ? dialog->GetComponentInChildren<Notification>(true) : nullptr;
+    if (n) {
+        n->Show(kFailedTitle, message, nullptr);
+    } else {
+        LogError("[" + GetName() + "] no notification template to show: " + message);
+    }
+}
+
+std::string LobbyManager::RefusalText(const vx::room::DisconnectInfo& info) {
+    using vx::room::ErrorCode;
+    if (info.cause != vx::room::DisconnectCause::Rejected) return "";
+    switch (info.code) {
+        case ErrorCode::ServerFull: return kServerFull;
+        case ErrorCode::ProtocolMismatch: return kOtherVersion;
+        default: return "The game server refused the connection: " + info.message;
+    }
+}
+
 void LobbyManager::JoinGame(std::string nickname) {
     if (internetReachability() == NetworkReachability::NotReachable) {
-        vx::engine::GameObject* dialog =
-            notificationTemplate ? vx::engine::World::Current().Instantiate(*notificationTemplate) : nullptr;
-        Notification* n = dialog ? dialog->GetComponentInChildren<Notification>(true) : nullptr;
-        if (n) {
-            n->Show(kFailedTitle, kInternetNonReachable, nullptr);
-        } else {
-            LogError("[" + GetName() + "] no notification template to tell that the room server cannot be reached");
-        }
+        ShowFailure(kInternetNonReachable);
         return;
     }
     Network::SetNickname(nickname);
@@ -67,7 +84,7 @@ void LobbyManager::Connect() {
     Network::SetUserId(vx::engine::Application::deviceUniqueIdentifier());
     isConnecting = true;
     if (Network::IsConnected()) {
-        Network::JoinRandomRoom();
+        Network::JoinOrCreateRoom(maxPlayers, true);
     } else {
         Network::SetResendSettings(NetworkClientSettings::Resend());
         Network::ConnectUsingSettings(GameVersion());
@@ -91,12 +108,22 @@ void LobbyManager::Settings() {
 }
 
 void LobbyManager::OnConnectedToMaster() {
-    if (isConnecting) Network::JoinRandomRoom();
+    if (isConnecting) Network::JoinOrCreateRoom(maxPlayers, true);
 }
 
 void LobbyManager::OnJoinRandomFailed(vx::room::ErrorCode, const std::string&) { CreateRoom(); }
 
-void LobbyManager::OnFailedToConnect(const vx::room::DisconnectInfo&) { Reset(); }
+void LobbyManager::OnCreateRoomFailed(vx::room::ErrorCode, const std::string& message) {
+    LogError("[" + GetName() + "] the room server did not create a room: " + message);
+    if (!isConnecting) return;
+    ShowFailure(kCannotCreateRoom);
+    Reset();
+}
+
+void LobbyManager::OnFailedToConnect(const vx::room::DisconnectInfo& info) {
+    if (const std::string text = RefusalText(info); !text.empty() && isConnecting) ShowFailure(text);
+    Reset();
+}
 
 void LobbyManager::OnConnectionFail(const vx::room::DisconnectInfo&) { Reset(); }
 

@@ -4,11 +4,14 @@
 // Play (JoinGame, through LobbyInputController's event) checks that the room server can be
 // reached (otherwise the "no internet" notification and nothing else), sets the nickname and
 // runs Connect: connect to the room service with the application version as game version, or
-// join at once when still connected. Connected -> join a random room; no room to join -> create
-// one of maxPlayers places; in a room -> "Game" through GameHandler::LoadNetworkScene behind
-// the loading screen. A failed connection or a disconnect ends the attempt (Reset) and raises
-// onPlayFailed; onPlayConnect marks the start of each attempt. A failed room creation leaves the
-// attempt open until the connection fails or the lobby is left.
+// join at once when still connected. Connected -> join a random room, or create one of
+// maxPlayers places when none is open, in one step on the server (so that players who press
+// play together meet); the server refusing that -> create a room; in a room -> "Game" through
+// GameHandler::LoadNetworkScene behind the loading screen. A failed connection or a disconnect
+// ends the attempt (Reset) and raises onPlayFailed; onPlayConnect marks the start of each
+// attempt. When the server itself turns the attempt down (server full, another protocol) or
+// refuses to create a room, the player is told why in a notification ("Failed!") and the
+// attempt ends, so that play can be pressed again.
 //
 // isConnecting is true from the press of play until the attempt fails or the lobby is
 // disabled; a connection callback that arrives while it is false starts nothing, so returning
@@ -53,12 +56,21 @@ public:
 
     void OnConnectedToMaster() override;
     void OnJoinRandomFailed(vx::room::ErrorCode, const std::string&) override;
+    void OnCreateRoomFailed(vx::room::ErrorCode, const std::string&) override;
     void OnFailedToConnect(const vx::room::DisconnectInfo&) override;
     void OnConnectionFail(const vx::room::DisconnectInfo&) override;
     void OnDisconnected(const vx::room::DisconnectInfo&) override;
     void OnJoinedRoom() override;
 
     static void Describe(vx::engine::Describer<LobbyManager>& d);
+
+    // The text a player reads when the server turns an attempt down; empty when the failure
+    // is one the lobby only reports through onPlayFailed (no answer, a lost connection).
+    static std::string RefusalText(const vx::room::DisconnectInfo& info);
+
+private:
+    // A "Failed!" notification with `message`, from notificationTemplate.
+    void ShowFailure(const std::string& message);
 };
 
 }  // namespace Vexbrum

@@ -42,6 +42,9 @@ void EnterOfflineRoom(const std::string& nickname) {
 
 bool JoinRandomRoom() { return S().JoinRandomRoom(); }
 bool CreateRoom(uint8_t capacity, bool open, bool visible) { return S().CreateRoom(RoomOptions{capacity, open, visible}); }
+bool JoinOrCreateRoom(uint8_t capacity, bool open, bool visible) {
+    return S().JoinOrCreateRoom(RoomOptions{capacity, open, visible});
+}
 bool LeaveRoom() { return S().LeaveRoom(); }
 bool InRoom() { return S().InRoom(); }
 std::string GetRoomName() { return S().GetRoomName(); }

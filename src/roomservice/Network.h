@@ -50,6 +50,8 @@ void EnterOfflineRoom(const std::string& nickname = "Player");
 bool JoinRandomRoom();
 // A room the server names, in the default lobby.
 bool CreateRoom(uint8_t capacity, bool open = true, bool visible = true);
+// A random open room, or a new one of `capacity` when none is open, in one step on the server.
+bool JoinOrCreateRoom(uint8_t capacity, bool open = true, bool visible = true);
 bool LeaveRoom();
 bool InRoom();
 std::string GetRoomName();

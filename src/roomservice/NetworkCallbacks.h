@@ -29,6 +29,10 @@
 //                             are now controlled by the new master
 //   OnPlayerPropertiesChanged a player's custom properties changed (this peer's own too);
 //                             `changes` holds only the changed keys (null: removed)
+//   OnOperationRefused        the server refused an operation of this peer (a remote call, an
+//                             event, a property change, an object...) and said why; the room
+//                             layer has logged it as a warning already. Join and create
+//                             refusals come as OnJoinRandomFailed / OnCreateRoomFailed instead
 //   OnNetworkInstantiate      only to the components of an object made by Network::Instantiate,
 //                             on every peer, right after it is built (the creator's copy inside
 //                             the Instantiate call)
@@ -58,6 +62,7 @@ public:
     virtual void OnMasterClientSwitched(const NetworkPlayer& /*newMaster*/) {}
     virtual void OnPlayerPropertiesChanged(const NetworkPlayer&, const Table& /*changes*/) {}
     virtual void OnNetworkInstantiate(const MessageInfo&) {}
+    virtual void OnOperationRefused(OpCode /*request*/, ErrorCode, const std::string& /*message*/) {}
 };
 
 }  // namespace vx::room

@@ -203,6 +203,15 @@ bool NetworkSystem::CreateRoom(const RoomOptions& options) {
     return true;
 }
 
+bool NetworkSystem::JoinOrCreateRoom(const RoomOptions& options) {
+    const bool ok = offline_ ? offlineRoom_.JoinOrCreateRoom(options) : client_.JoinOrCreateRoom(options);
+    if (!ok) {
+        LogWarning("network: cannot join a room now (not connected, or already in a room)");
+        return false;
+    }
+    return true;  // whether it made the room, the server decides (RoomClient::CreatedCurrentRoom)
+}
+
 bool NetworkSystem::LeaveRoom() { return offline_ ? offlineRoom_.LeaveRoom() : client_.LeaveRoom(); }
 
 bool NetworkSystem::InRoom() const { return offline_ ? offlineRoom_.IsInRoom() : client_.IsInRoom(); }
@@ -568,7 +577,7 @@ void NetworkSystem::OnJoinedRoom() {
         Log("network: joined room " + GetRoomName() + " as actor " + std::to_string(GetLocalActor()) + " with " +
             std::to_string(GetRoomPlayerCount()) + " player(s)");
     }
-    if (createPending_) {
+    if (createPending_ || (!offline_ && client_.CreatedCurrentRoom())) {
         createPending_ = false;
         Notify([](NetworkCallbacks& c) { c.OnCreatedRoom(); });
     }
@@ -678,6 +687,10 @@ void NetworkSystem::OnStream(const StreamInfo& s) {
     v->DeliverStream(s);
 }
 
-void NetworkSystem::OnError(OpCode, ErrorCode, const std::string&) {}
+void NetworkSystem::OnError(OpCode request, ErrorCode code, const std::string& message) {
+    LogWarning(std::string("network: the room server refused ") + OpCodeName(request) + ": " + message + " (" +
+               ErrorCodeName(code) + ")");
+    Notify([&](NetworkCallbacks& c) { c.OnOperationRefused(request, code, message); });
+}
 
 }  // namespace vx::room

@@ -87,6 +87,9 @@ public:
     // ---- rooms -----------------------------------------------------------------------
     bool JoinRandomRoom();
     bool CreateRoom(const RoomOptions& options);
+    // One step on the server: a random open room, or a new one with `options` when there is
+    // none (OnCreatedRoom then precedes OnJoinedRoom, as for CreateRoom).
+    bool JoinOrCreateRoom(const RoomOptions& options);
     bool LeaveRoom();
     bool InRoom() const;
     std::string GetRoomName() const;

@@ -41,6 +41,7 @@ public:
     bool IsInRoom() const { return inRoom_; }
     bool JoinRandomRoom();  // joins the one offline room
     bool CreateRoom(const RoomOptions& options);
+    bool JoinOrCreateRoom(const RoomOptions& options) { return CreateRoom(options); }
     bool LeaveRoom();
 
     void SetNickname(const std::string& nickname);

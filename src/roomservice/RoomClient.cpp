@@ -433,7 +433,8 @@ void RoomClient::Deliver(Incoming& item) {
                        l->OnStream(info);
                    },
                    [&](ErrorMsg& m) {
-                       spdlog::warn("room client: server refused {}: {} ({})", OpCodeName(m.request), m.message, ErrorCodeName(m.code));
+                       // The game-facing layer logs it (NetworkSystem::OnError); bare clients see it here.
+                       spdlog::debug("room client: server refused {}: {} ({})", OpCodeName(m.request), m.message, ErrorCodeName(m.code));
                        l->OnError(m.request, m.code, m.message);
                    },
                    [&](LocalCall& c) { l->OnRemoteCall(c.info); },
@@ -450,6 +451,17 @@ bool RoomClient::JoinRandomRoom() {
 bool RoomClient::CreateRoom(const RoomOptions& options) {
     if (!IsConnected() || inRoom_) return false;
     reliable_.Add(CreateRoomMsg{options.capacity, options.open, options.visible, pendingProperties_});
+    return true;
+}
+
+bool RoomClient::JoinOrCreateRoom(const RoomOptions& options) {
+    if (!IsConnected() || inRoom_) return false;
+    JoinOrCreateMsg m;
+    m.capacity = options.capacity;
+    m.open = options.open;
+    m.visible = options.visible;
+    m.playerProperties = pendingProperties_;
+    reliable_.Add(m);
     return true;
 }
 

@@ -86,6 +86,13 @@ public:
     // outcome arrives as a callback.
     bool JoinRandomRoom();
     bool CreateRoom(const RoomOptions& options);
+    // Joins a random open room or, when there is none, creates one with `options`, decided in
+    // one step on the server: peers asking at the same moment meet. OnJoinedRoom follows (then
+    // CreatedCurrentRoom tells which happened), or OnJoinRandomFailed.
+    bool JoinOrCreateRoom(const RoomOptions& options);
+    // Whether this client created the room it is in: the creator is always the room's first
+    // actor, since actor numbers start at 1 and are never given twice in a room.
+    bool CreatedCurrentRoom() const { return inRoom_ && actor_ == 1; }
     bool LeaveRoom();
     bool SetRoomFlags(bool open, bool visible);  // master only
 

@@ -78,7 +78,7 @@ public:
     // An established connection ended; the room (if any) is gone with it.
     virtual void OnDisconnected(const DisconnectInfo&) {}
     virtual void OnJoinedRoom() {}  // the room's state is readable; its cache follows
-    virtual void OnJoinRandomFailed(ErrorCode, const std::string&) {}
+    virtual void OnJoinRandomFailed(ErrorCode, const std::string&) {}  // also for JoinOrCreateRoom
     virtual void OnCreateRoomFailed(ErrorCode, const std::string&) {}
     virtual void OnLeftRoom() {}
     virtual void OnPlayerEntered(const RoomPlayer&) {}

@@ -45,7 +45,7 @@ TEST_F(CarNet, HealthChangesWhenTheOwnersCallComesBackAndOtherPeersRequestsAreAp
     b.Do([] { room::Network::SetMessageQueueRunning(true); });
     ASSERT_TRUE(Until([&] { return HealthEverywhere(car, 80); }));
 
-    b.Do([&] { hb->AddHealth(1000); });
+    b.Do([&] { hb->AddHealth(100); });  // 80 + 100: over the maximum
     EXPECT_EQ(lb.added.back(), (Pair{150, 150})) << "never predicted above the maximum";
     ASSERT_TRUE(Until([&] { return HealthEverywhere(car, kFullHealth); }));
 
@@ -94,7 +94,7 @@ TEST_F(CarNet, ALateJoinerReplaysTheBufferedCallsInOrderAndDoesNotSeeADestroyedC
         });
         ASSERT_TRUE(Until([&] { return HealthEverywhere(car, s.after); })) << "after " << s.after;
     }
-    a.Do([&] { Health(a, dead)->ReduceHealth(200); });  // a kill, asked of its owner
+    a.Do([&] { Health(a, dead)->ReduceHealth(kFullHealth); });  // a kill, asked of its owner
     a.Do([&] { Health(a, gone)->ReduceHealth(20); });
     ASSERT_TRUE(Until([&] { return Health(b, dead)->isDead && HealthEverywhere(gone, 130); }));
     a.Do([&] { EXPECT_TRUE(room::Network::Destroy(CarOf(a, gone))); });

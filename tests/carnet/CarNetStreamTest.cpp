@@ -100,6 +100,8 @@ TEST_F(CarNet, WrongCallsAndStatesFromARawClientAreLoggedAndDroppedAndTheCarKeep
          room::RpcTarget::Player},
         {"a request of NaN", "OnInformReduceHealth", {room::Value(nan)}, room::RpcTarget::Player},
         {"a negative heal", "OnInformAddHealth", {room::Value(-60.0f)}, room::RpcTarget::Player},
+        {"a request of more than the car's health", "OnInformReduceHealth", {room::Value(1e9f)}, room::RpcTarget::Player},
+        {"a name for another's car", "OnUpdateNicknameDisplay", {room::Value("Mallory")}, room::RpcTarget::AllViaServer},
         // Not buffered: the server itself refuses buffered calls from a peer that does not
         // control the view; these reach the receivers, whose own checks are under test.
         {"a change with a string", "OnReduceHealth", {room::Value("50")}, room::RpcTarget::AllViaServer},

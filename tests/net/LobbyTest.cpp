@@ -2,6 +2,9 @@
 // screen with room messages held until the arena exists, and what the lobby shows on failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/PlayerPrefKeys.h"
 #include "app/ShellFixture.h"
 #include "engine/Scene.h"
@@ -145,6 +148,42 @@ TEST_F(LobbyTest, AConnectionThatFailsEndsTheAttemptAndPlayCanBePressedAgain) {
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
     EXPECT_FALSE(Shown("Canvas/ConnectingIndicator"));
     EXPECT_EQ(ActiveScene(), "Lobby");
+}
+
+TEST_F(LobbyTest, AServerThatTurnsThePlayerAwaySaysWhyAndPlayCanBePressedAgain) {
+    room::RoomServerConfig config = test::LoopbackServer::Config();
+    config.maxPeers = 1;
+    room::RoomServer server(config);
+    ASSERT_TRUE(server.StartThread());
+    room::RoomClient occupant;  // takes the one place
+    room::RoomClientSettings s;
+    s.port = server.GetPort();
+    s.gameVersion = Vexbrum::LobbyManager::GameVersion();
+    ASSERT_TRUE(occupant.Connect(s));
+    for (int i = 0; i < 5000 && !occupant.IsConnected(); ++i) {
+        occupant.Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(occupant.IsConnected());
+
+    Network::SetServerAddress("127.0.0.1", server.GetPort());
+    EnterLobby();
+    int failed = 0;
+    lobby->onPlayFailed.AddListener([&] { ++failed; });
+    lobby->JoinGame("Ann");
+    ASSERT_TRUE(world->RunUntil([&] {
+        occupant.Service();
+        return failed > 0;
+    }, 10));
+    world->RunFrames(2);
+    auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleText->text, "Failed!");
+    EXPECT_EQ(dialog->messageText->text, "The game server is full. Please try again in a moment.");
+    EXPECT_FALSE(lobby->isConnecting);
+    EXPECT_TRUE(Shown("Canvas/PlayButton"));
+    occupant.Disconnect();
+    server.Stop();
 }
 
 }  // namespace

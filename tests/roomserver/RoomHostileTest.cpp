@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "RoomTestSupport.h"
@@ -38,7 +39,11 @@ Value Blob(size_t bytes) {
     return Value(std::move(parts));
 }
 
-Table Props(const std::string& key, Value v) { return Table{{TableKey{key}, std::move(v)}}; }
+Table Props(const std::string& key, Value v) {
+    Table t;
+    t.emplace(TableKey{key}, std::move(v));
+    return t;
+}
 
 long ResidentKiB() {
     std::ifstream f("/proc/self/status");
@@ -281,6 +286,37 @@ TEST(RoomServerHostile, ConnectionsAreCappedPerAddressAndAFullServerSaysSo) {
         again.client.Connect(f.Settings("Again"));
         EXPECT_TRUE(f.PumpUntil([&] { return again.events.connected; })) << c.name;
     }
+}
+
+TEST(RoomServerRooms, PlayersWhoJoinOrCreateAtTheSameMomentMeet) {
+    RoomServerFixture f;
+    std::vector<TestClient*> players;
+    for (const char* n : {"A", "B", "C"}) players.push_back(&f.Connected(n));
+    // All three ask in the same tick; with JoinRandom-then-Create each would find no room.
+    for (TestClient* p : players) ASSERT_TRUE(p->client.JoinOrCreateRoom(RoomOptions{2, true, true}));
+    ASSERT_TRUE(f.PumpUntil([&] {
+        return std::all_of(players.begin(), players.end(), [](TestClient* p) { return p->events.joined; });
+    }));
+    std::map<std::string, int> byRoom;
+    int creators = 0;
+    for (TestClient* p : players) {
+        ++byRoom[p->client.GetRoomName()];
+        creators += p->client.CreatedCurrentRoom();
+        EXPECT_EQ(p->events.Lines("join random failed").size(), 0u);
+    }
+    // Two meet in a room of two; the third, finding it full, made the next one.
+    EXPECT_EQ(byRoom.size(), 2u);
+    EXPECT_EQ(creators, 2);
+    EXPECT_EQ(players[0]->client.GetRoomName(), players[1]->client.GetRoomName());
+    EXPECT_TRUE(players[0]->client.CreatedCurrentRoom());
+    EXPECT_FALSE(players[1]->client.CreatedCurrentRoom());
+    EXPECT_EQ(players[2]->client.GetRoomCapacity(), 2);
+    // Refused like a join: the answer names the request.
+    TestClient& big = f.Connected("Big");
+    big.client.SetLocalPlayerProperties(Props("p", Blob(20000)));
+    big.client.JoinOrCreateRoom(RoomOptions{});
+    ASSERT_TRUE(f.PumpUntil([&] { return big.events.joinRandomFailed; }));
+    EXPECT_FALSE(big.events.joined);
 }
 
 TEST(RoomServerHostile, IdlePeersAreDisconnectedAndTheirRoomsClose) {
