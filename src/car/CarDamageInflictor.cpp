@@ -43,17 +43,6 @@ void CarDamageInflictor::OnDisable() {
                                                 Callback<Collision>(this, &CarDamageInflictor::OnPlayerExit));
 }
 
-// Runs before the physics step of the same fixed step, so a contact that step reports is judged
-// with the speed the car came in with.
-void CarDamageInflictor::FixedUpdate() {
-    if (CarMovement* movement = movement_.Get()) speedBeforeStep_ = movement->Speed();
-}
-
-float CarDamageInflictor::ImpactSpeed() const {
-    const CarMovement* movement = movement_.Get();
-    return movement ? std::max(movement->Speed(), speedBeforeStep_) : 0.0f;
-}
-
 float CarDamageInflictor::DamageAt(float speed) const {
     if (speed < speedValueRequirement) return 0;
     return baseDamage + (speed - speedValueRequirement) * 5.0f;
@@ -76,7 +65,7 @@ void CarDamageInflictor::Inflict(const Collision& c) {
     GameObject* other = c.gameObject;
     CarMovement* movement = movement_.Get();
     if (!other || !movement) return;
-    const float speed = ImpactSpeed();
+    const float speed = ImpactSpeed(c);
     if (speed < speedValueRequirement) return;
     CarHealth* health = other->GetComponent<CarHealth>();
     if (!health) return;

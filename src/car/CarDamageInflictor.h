@@ -5,10 +5,12 @@
 // dot product of the car's forward and the normal within hostileDotProductRange), and it
 // counts when the car is at least at speedValueRequirement. One hit per contact begin.
 //
-// The speed of a hit is the car's speed at impact: contacts are reported after the physics
-// step that resolved them, by which time a car that rammed a body it cannot move (another
-// peer's car, whose copy here is kinematic) has already been stopped. So the speed is the
-// larger of the speed now and the speed at the start of the last physics step.
+// The speed of a hit is the car's own speed as it came in, before the contact's impulses: the
+// physics engine's (a contact is reported after the step that resolved it, by which time a car
+// that rammed a body it cannot move, such as another peer's kinematic copy, has been stopped)
+// and the other car's knockback (where both cars are simulated here, the one told first has
+// already shoved the other). The contact record carries that velocity, so a crash is judged
+// the same whichever car hears of it first.
 //
 // Kill credit: a hit predicted to kill adds a handler to the target's OnDeath, so the kill is
 // credited when the target's death takes effect on this peer (the owner's call came back),
@@ -41,13 +43,12 @@ public:
     // Damage of a hit at `speed`; 0 below the required speed.
     float DamageAt(float speed) const;
     bool IsHostile(const vx::engine::Collision& c) const;
-    // The speed a hit raised now is judged at, m/s (see the header comment).
-    float ImpactSpeed() const;
+    // The speed a hit of contact `c` is judged at, m/s: this car's own, as it came in.
+    static float ImpactSpeed(const vx::engine::Collision& c) { return glm::length(c.velocityBefore); }
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void FixedUpdate() override;
 
     static void Describe(vx::engine::Describer<CarDamageInflictor>& d);
 
@@ -57,7 +58,6 @@ private:
     void Inflict(const vx::engine::Collision& c);
 
     vx::engine::Ref<CarMovement> movement_;
-    float speedBeforeStep_ = 0;  // m/s, at this car's last FixedUpdate (before the physics step)
 };
 
 }  // namespace Vexbrum

@@ -91,8 +91,8 @@ TEST(CarDamage, AFrontalRamAtSpeedDealsItsDamageAndTheCarRammedFromBehindDealsNo
     float speedAtHit = -1;
     auto* inflictor = attacker->GetComponent<CarDamageInflictor>();
     VexMessagingExtensions::AddEventListener(attacker, GameMessages::EventOnCarContactPlayerEnter,
-                                             Callback<Collision>(&speedAtHit, [&](const Collision&) {
-                                                 if (speedAtHit < 0) speedAtHit = inflictor->ImpactSpeed();
+                                             Callback<Collision>(&speedAtHit, [&](const Collision& c) {
+                                                 if (speedAtHit < 0) speedAtHit = inflictor->ImpactSpeed(c);
                                              }));
     Counter damaged;
     attacker->GetComponent<CarDamageInflictor>()->OnEnemyDamaged.Add(Callback<>(&damaged, &Counter::Hit));
@@ -129,6 +129,7 @@ struct RamRig {
     void Ram(float speed, std::vector<Vector3> normals, GameObject* other = nullptr) {
         a->GetComponent<Rigidbody>()->SetVelocity({0, 0, speed});
         Collision c;
+        c.velocityBefore = {0, 0, speed};
         c.gameObject = other ? other : b;
         c.rigidbody = c.gameObject->GetComponent<Rigidbody>();
         for (const Vector3& n : normals) c.contacts.push_back({{0, 40, 5}, n});
@@ -186,6 +187,7 @@ TEST(CarDamage, AKillIsCreditedWhenTheDeathTakesEffectOncePerLife) {
     r.a->GetComponent<Rigidbody>()->SetVelocity({0, 0, 12});
     Collision c;
     c.gameObject = r.b;
+    c.velocityBefore = {0, 0, 12};
     c.contacts.push_back({{1, 2, 3}, kHeadOn});
     VexMessagingExtensions::BroadcastEvent(r.a, GameMessages::EventOnCarContactPlayerEnter, c);
     VexMessagingExtensions::BroadcastEvent(r.a, GameMessages::EventOnCarContactPlayerEnter, c);  // a second one

@@ -23,11 +23,10 @@ struct FirstContact {
     float speed = -1;
     void Watch(NetPeer& p, engine::GameObject* car) {
         p.Do([&] {
-            auto* inflictor = car->GetComponent<CarDamageInflictor>();
             VexMessagingExtensions::AddEventListener(
                 car, GameMessages::EventOnCarContactPlayerEnter,
-                Callback<engine::Collision>(this, [this, inflictor](const engine::Collision&) {
-                    if (speed < 0) speed = inflictor->ImpactSpeed();
+                Callback<engine::Collision>(this, [this](const engine::Collision& c) {
+                    if (speed < 0) speed = CarDamageInflictor::ImpactSpeed(c);
                 }));
         });
     }

@@ -27,11 +27,15 @@ struct Collision {
     // The object that carries the other body, or the other collider's object when it has none.
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;   // of gameObject
-    // Velocity of the other body minus the receiver's at the first contact point, measured at the
-    // start of the step in which the contact began (before the impact was resolved), m/s. Its
-    // length is the impact speed; dot(relativeVelocity, contacts[0].normal) > 0 while closing.
-    // On Exit: the same difference at the end of the step.
+    // Velocity of the other body minus the receiver's at the first contact point, as they came
+    // in: before the physics engine first pushed the two apart in this contact (it may begin to
+    // a step before they touch), m/s. Its length is the impact speed; dot(relativeVelocity,
+    // contacts[0].normal) > 0 while closing. On Exit: the same difference at the end of the step.
     Vector3 relativeVelocity{0};
+    // The receiver's own velocity (of its centre of mass) as it came in, at the same moment:
+    // the same whichever of the two hears of the contact first, and whatever an earlier
+    // callback of this contact did to the bodies. Zero on Exit.
+    Vector3 velocityBefore{0};
     std::vector<ContactPoint> contacts;  // empty on Exit
     // Sum of the impulses the solver applied to the receiver in this step, N*s.
     Vector3 impulse{0};

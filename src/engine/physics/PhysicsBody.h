@@ -2,6 +2,7 @@
 // Private to src/engine/physics: the Bullet side of a body. Nothing outside this folder includes
 // it, so the game never sees Bullet headers.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct PhysicsBody {
     // centre (ContactMaterial.h).
     bool heldUpright = false;
     bool dirty = false;  // rebuilt at the next flush
+    std::uint64_t serial = 0;  // unique in its world, never reused: names the body in pair records
 
     Collider* ColliderAt(int index) const {
         if (children.size() == 1) return children[0];

@@ -179,7 +179,8 @@ struct PhysicsWorld::Impl {
         bool trigger = false;
         std::vector<ContactPoint> points;  // as seen by a
         Vector3 impulseOnA{0};
-        Vector3 relativeToA{0};  // b's velocity minus a's at the first point, start of the step
+        Vector3 relativeToA{0};  // b's velocity minus a's at the first point, before the contact
+        Vector3 beforeA{0}, beforeB{0};  // each body's own velocity before the contact
     };
 
     // Only pairs that can ever meet reach the narrow phase: not two static colliders, not two
@@ -235,6 +236,14 @@ struct PhysicsWorld::Impl {
     std::array<std::uint32_t, 32> layerCollides{};
     std::set<PairKey> ignored;
     std::map<PairKey, Touch> touching;
+    // Velocities of two bodies as they were before the solver first acted on them: taken at the
+    // start of the first step in which Bullet held contact points of the two (its speculative
+    // points too, which it may act on a step before the bodies touch), kept while it holds any.
+    struct Approach {
+        btVector3 linear[2], angular[2];  // [0]: the body of the lower serial
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Approach> approaches;
+    std::uint64_t nextSerial = 1;
     int bodyCount = 0;
 
     bool Allowed(const Collider* a, const Collider* b) const {
@@ -482,6 +491,7 @@ struct PhysicsWorld::Impl {
 
         auto b = std::make_unique<PhysicsBody>();
         b->impl = this;
+        b->serial = nextSerial++;
         b->kind = rb.isKinematic ? Kind::Kinematic : Kind::Dynamic;
         b->rigidbody = &rb;
         b->attached = &rb;
@@ -595,6 +605,7 @@ struct PhysicsWorld::Impl {
 
         auto b = std::make_unique<PhysicsBody>();
         b->impl = this;
+        b->serial = nextSerial++;
         b->kind = st.sig.trigger ? Kind::Trigger : Kind::Static;
         b->attached = st.sig.trigger ? st.attached : nullptr;
         b->source = &c.transform();
@@ -727,20 +738,78 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    static btVector3 VelocityAt(const PhysicsBody* b, const btVector3& point, bool atStart) {
+    // A body's own velocities at the start of the step (now, for a body the step does not move
+    // by forces), through the body a trigger moves with.
+    static void StartVelocities(const PhysicsBody* b, btVector3& v, btVector3& w) {
+        v = w = btVector3(0, 0, 0);
+        if (!b || !b->body || b->kind == Kind::Static) return;
+        if (b->kind == Kind::Trigger) {
+            if (b->attached && b->attached->body_ && b->attached->body_->body) StartVelocities(b->attached->body_, v, w);
+            return;
+        }
+        const bool dynamic = b->kind == Kind::Dynamic;
+        v = dynamic ? b->preLinear : b->body->getLinearVelocity();
+        w = dynamic ? b->preAngular : b->body->getAngularVelocity();
+    }
+
+    static btVector3 CentreOfMass(const PhysicsBody* b) {
+        if (b && b->kind == Kind::Trigger && b->attached && b->attached->body_) b = b->attached->body_;
+        return b && b->body ? b->body->getCenterOfMassPosition() : btVector3(0, 0, 0);
+    }
+
+    static btVector3 VelocityAt(const PhysicsBody* b, const btVector3& point) {
         if (!b || !b->body || b->kind == Kind::Static) return {0, 0, 0};
         if (b->kind == Kind::Trigger) {
             if (!b->attached || !b->attached->body_ || !b->attached->body_->body) return {0, 0, 0};
-            return VelocityAt(b->attached->body_, point, atStart);
+            return VelocityAt(b->attached->body_, point);
         }
         const btRigidBody& body = *b->body;
-        const bool start = atStart && b->kind == Kind::Dynamic;
-        const btVector3 v = start ? b->preLinear : body.getLinearVelocity();
-        const btVector3 w = start ? b->preAngular : body.getAngularVelocity();
-        return v + w.cross(point - body.getCenterOfMassPosition());
+        return body.getLinearVelocity() + body.getAngularVelocity().cross(point - body.getCenterOfMassPosition());
+    }
+
+    // Records the bodies that have begun to meet in this step and forgets those apart again.
+    void TrackApproaches() {
+        std::map<std::pair<std::uint64_t, std::uint64_t>, Approach> held;
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            auto* b0 = static_cast<const PhysicsBody*>(m->getBody0()->getUserPointer());
+            auto* b1 = static_cast<const PhysicsBody*>(m->getBody1()->getUserPointer());
+            if (!b0 || !b1) continue;
+            if (b1->serial < b0->serial) std::swap(b0, b1);
+            const auto key = std::make_pair(b0->serial, b1->serial);
+            if (held.contains(key)) continue;
+            if (auto it = approaches.find(key); it != approaches.end()) {
+                held[key] = it->second;
+                continue;
+            }
+            Approach& a = held[key];
+            StartVelocities(b0, a.linear[0], a.angular[0]);
+            StartVelocities(b1, a.linear[1], a.angular[1]);
+        }
+        approaches = std::move(held);
+    }
+
+    // The velocity of body `b` at `point` before it and `other` began to meet.
+    btVector3 ApproachVelocityAt(const PhysicsBody* b, const PhysicsBody* other, const btVector3& point, btVector3* own) const {
+        btVector3 v(0, 0, 0), w(0, 0, 0);
+        if (b && other) {
+            const bool low = b->serial < other->serial;
+            auto it = approaches.find(low ? std::make_pair(b->serial, other->serial) : std::make_pair(other->serial, b->serial));
+            if (it != approaches.end()) {
+                v = it->second.linear[low ? 0 : 1];
+                w = it->second.angular[low ? 0 : 1];
+            } else {
+                StartVelocities(b, v, w);
+            }
+        }
+        if (own) *own = v;
+        return v + w.cross(point - CentreOfMass(b));
     }
 
     void ReportContacts() {
+        TrackApproaches();
         std::map<PairKey, Gathered> now;
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
@@ -782,7 +851,12 @@ struct PhysicsWorld::Impl {
         // Velocities are read now: a callback may rebuild bodies before a later record goes out.
         for (auto& [key, g] : now) {
             const btVector3 at = ToBt(g.points.front().point);
-            g.relativeToA = FromBt(VelocityAt(g.bodyB, at, true) - VelocityAt(g.bodyA, at, true));
+            btVector3 ownA, ownB;
+            const btVector3 va = ApproachVelocityAt(g.bodyA, g.bodyB, at, &ownA);
+            const btVector3 vb = ApproachVelocityAt(g.bodyB, g.bodyA, at, &ownB);
+            g.relativeToA = FromBt(vb - va);
+            g.beforeA = FromBt(ownA);
+            g.beforeB = FromBt(ownB);
         }
         std::vector<const Gathered*> enters;
         std::vector<Touch> exits;
@@ -863,10 +937,12 @@ struct PhysicsWorld::Impl {
         const Vector3 rel = g.relativeToA;
         Collision forA = MakeCollision(a, b);
         forA.relativeVelocity = rel;
+        forA.velocityBefore = g.beforeA;
         forA.contacts = g.points;
         forA.impulse = g.impulseOnA;
         Collision forB = MakeCollision(b, a);
         forB.relativeVelocity = -rel;
+        forB.velocityBefore = g.beforeB;
         forB.impulse = -g.impulseOnA;
         forB.contacts = g.points;
         for (ContactPoint& cp : forB.contacts) {
@@ -895,7 +971,7 @@ struct PhysicsWorld::Impl {
         const PhysicsBody* br = BodyOf(receiver);
         const PhysicsBody* bo = BodyOf(other);
         const btVector3 at = ToBt(receiver.transform().position());
-        col.relativeVelocity = FromBt(VelocityAt(bo, at, false) - VelocityAt(br, at, false));
+        col.relativeVelocity = FromBt(VelocityAt(bo, at) - VelocityAt(br, at));
         ForEachReceiver(receiver, [&](Component& comp) { if (rr && ro) comp.OnCollisionExit(col); });
     }
 
