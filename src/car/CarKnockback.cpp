@@ -1,5 +1,10 @@
 #include "car/CarKnockback.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "car/CarMovement.h"
+
 #include "core/GameMessages.h"
 #include "core/VexMessagingExtensions.h"
 #include "engine/GameObject.h"
@@ -53,7 +58,27 @@ void CarKnockback::OnInteractableEnter(const Collision& c) {
 
 void CarKnockback::OnPlayerEnter(const Collision& c) {
     if (!c.rigidbody) return;
-    c.rigidbody->AddForce(transform().forward() * carCollisionForce, ForceMode::Impulse);
+    const Vector3 impulse = transform().forward() * carCollisionForce;
+    const CarMovement* pushed = c.gameObject ? c.gameObject->GetComponent<CarMovement>() : nullptr;
+    if (!pushed) {
+        c.rigidbody->AddForce(impulse, ForceMode::Impulse);
+        return;
+    }
+    const float share = CappedShare(c.rigidbody->velocity(), impulse / std::max(c.rigidbody->mass, 1e-4f),
+                                    pushed->boostedMaxSpeed);
+    if (share > 0) c.rigidbody->AddForce(impulse * share, ForceMode::Impulse);
+}
+
+float CarKnockback::CappedShare(const Vector3& velocity, const Vector3& change, float cap) {
+    const float a = glm::dot(change, change);
+    if (a <= 0) return 0;
+    const float now = glm::dot(velocity, velocity);
+    if (glm::dot(velocity + change, velocity + change) <= std::max(cap * cap, now)) return 1;
+    // The largest s with |velocity + s * change| = max(cap, |velocity|).
+    const float b = 2 * glm::dot(velocity, change);
+    const float c = now - std::max(cap * cap, now);
+    const float root = std::sqrt(std::max(0.0f, b * b - 4 * a * c));
+    return std::clamp((-b + root) / (2 * a), 0.0f, 1.0f);
 }
 
 }  // namespace Vexbrum

@@ -66,8 +66,29 @@ TEST(CarContact, SortsContactsByTheOtherObjectsLayerFirstMatchWins) {
         }
         std::string exit = row.enter;
         exit.replace(exit.size() - 5, 5, "Exit");
+        if (row.layer == 11) {
+            // Another car: the contact ends only once the two have stayed apart for a while.
+            EXPECT_EQ(heard, std::vector<std::string>{row.enter});
+            t.Seconds(CarContact::kBounceSeconds + 0.05);
+        }
         EXPECT_EQ(heard, (std::vector<std::string>{row.enter, exit})) << row.layer;
     }
+    // Cars bouncing off each other and touching again within that time stay in one contact.
+    GameObject* other = t.world.CreateGameObject("OtherCar");
+    other->layer = 11;
+    Collision bump;
+    bump.gameObject = other;
+    heard.clear();
+    for (int i = 0; i < 3; ++i) {
+        contact->OnCollisionEnter(bump);
+        contact->OnCollisionExit(bump);
+        t.Seconds(CarContact::kBounceSeconds * 0.6);
+    }
+    EXPECT_EQ(heard, std::vector<std::string>{"EventOnCarContactPlayerEnter"});
+    t.Seconds(CarContact::kBounceSeconds);
+    EXPECT_EQ(heard, (std::vector<std::string>{"EventOnCarContactPlayerEnter", "EventOnCarContactPlayerExit"}));
+    contact->OnCollisionEnter(bump);  // apart long enough: a new collision
+    EXPECT_EQ(heard.back(), "EventOnCarContactPlayerEnter");
     // A layer in both the ground and the player mask counts as ground.
     contact->playerLayer |= contact->groundLayer;
     GameObject* both = t.world.CreateGameObject("Both");

@@ -46,6 +46,7 @@ struct RamRig {
     // The cars stand upright where `at` and `heading` say, `a` made first unless `bFirst`.
     RamRig(const std::string& a, const std::string& b, const Vector3 at[2], const float heading[2], bool bFirst = false) {
         t.LoadArena();
+        t.world.Find("Walls/Pillar")->SetActive(false);  // the middle is where they meet
         const std::string names[2] = {a, b};
         for (int k = 0; k < 2; ++k) {
             const int i = bFirst ? 1 - k : k;
@@ -56,12 +57,14 @@ struct RamRig {
             c.health = c.go->GetComponent<CarHealth>();
             c.inflictor = c.go->GetComponent<CarDamageInflictor>();
             c.full = c.health->initialValue;
+            c.move->currentMoveForce = 0;  // parked while the other one is made
             VexMessagingExtensions::AddEventListener(c.go, GameMessages::EventOnCarContactPlayerEnter,
                                                      Callback<Collision>(&c, [&c](const Collision&) {
                                                          ++c.contactBegins;
                                                          if (c.speedBefore < 0) c.speedBefore = c.lastSpeed;
                                                      }));
         }
+        for (RamCar& c : cars) c.move->currentMoveForce = c.move->moveForce;
     }
     // Drives (or rolls, with the drive off) for `seconds`, watching the speeds.
     void Run(double seconds) {
@@ -142,15 +145,14 @@ TEST(CarRam, ATBoneAtTopSpeedFlingsNoCarPastItsBoostedCapAndKillsNoCarAtFullHeal
         SCOPED_TRACE(row.what);
         // The attacker runs along +X from the west; the victim faces +Z, its side to the attacker,
         // parked where they meet or driving across, timed to be there as the attacker arrives.
-        const Vector3 at[2] = {{-24, 0.02f, 0}, {0, 0.02f, 0}};
+        const Vector3 at[2] = {{-20, 0.02f, 0}, {0, 0.02f, 0}};
         const float heading[2] = {90, 0};
         RamRig r(row.attacker, row.victim, at, heading);
         RamCar& attacker = r.cars[0];
         RamCar& victim = r.cars[1];
-        r.t.world.Find("Walls/Pillar")->SetActive(false);  // the meeting point
         attacker.rb->SetVelocity({attacker.move->maxSpeed, 0, 0});
         if (row.victimDrives) {
-            const float meet = 22 / attacker.move->maxSpeed;  // s, until the attacker's nose is there
+            const float meet = 18.4f / attacker.move->maxSpeed;  // s, until the attacker's nose is there
             victim.rb->SetPosition({0, victim.go->transform().position().y, -victim.move->maxSpeed * meet});
             victim.rb->SetVelocity({0, 0, victim.move->maxSpeed});
         } else {
