@@ -51,12 +51,7 @@ struct InputRig {
     CarMovement* move = nullptr;
     CarInput* input = nullptr;
     int boosts = 0;
-    void CountBoost() {
-        ++boosts;
-        // Ready again at once, so every call of Boost is counted.
-        move->ResetMovementValues();
-        move->SetCurrentBoostCharge(move->maxBoostCharge);
-    }
+    void CountBoost() { ++boosts; }
     InputRig() {
         car = t.SpawnCar("brumix13", {0, 50, 0}, 0);
         move = car->GetComponent<CarMovement>();
@@ -69,6 +64,11 @@ struct InputRig {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             for (const InputEvent& e : frames[i].events) t.input->At(t.world.time + 0.5 / 60, e);
             t.world.Step(1.0 / 60);
+            if (move->IsBoosting()) {
+                // Ready again at once, so every call of Boost that could start one is counted.
+                move->ResetMovementValues();
+                move->SetCurrentBoostCharge(move->maxBoostCharge);
+            }
             if (frames[i].boosts >= 0) {
                 EXPECT_EQ(boosts, frames[i].boosts) << name << ", frame " << i;
             }
@@ -99,6 +99,9 @@ TEST(CarInput, ScriptedTouchSequences) {
         {"a touch that never moves stays unclassified until another one begins",
          {{{Down(1, 500, 100)}}, {{Down(2, 200, 300)}}, {{Move(1, 500, 140)}, 0}, {{Up(1, 500, 140)}, 0, 0.0f},
           {{Move(2, 300, 300)}, 0, 0.0f}, {{Move(2, 400, 300)}, 0, 36.0f}}},
+        {"a boost through the counter starts it again from 0: the next long swipe needs seven movements too",
+         SwipeUp(1, 6) + std::vector<Frame>{{{Move(1, 500, 400)}, 1}, {{Up(1, 500, 400)}, 1}} + SwipeUp(2, 6) +
+             std::vector<Frame>{{{}, 1}, {{Move(2, 500, 400)}, 2}}},
         {"a candidate that turns sideways is dropped and the counter keeps its value",
          SwipeUp(1, 4) + std::vector<Frame>{{{Move(1, 600, 220)}}, {{Up(1, 600, 220)}, 0}} +
              SwipeUp(2, 3) + std::vector<Frame>{{{}, 0}, {{Move(2, 500, 220)}, 1}}},

@@ -127,6 +127,11 @@ TEST(CarMovement, TurnsTowardsTheRequestedHeadingWithinItsRange) {
     t.Seconds(0.5);
     move->SetStartRotation();
     move->SetInputTurnMovement(0.25f);  // a quarter of the screen: 90 degrees to the right
+    // The push turns at once; the body a step's share of the way (smooth x turnSpeed x dt).
+    t.world.Step(t.world.fixedDeltaTime);
+    EXPECT_NEAR(move->targetDirection.x, 1.0f, 1e-3f);
+    const float share = move->smooth * move->turnSpeed * static_cast<float>(t.world.fixedDeltaTime);
+    EXPECT_NEAR(HeadingOf(car), 90 * share, 1.0f) << "the turn is smooth, not at once";
     t.Seconds(1.5);
     EXPECT_NEAR(HeadingOf(car), 90.0f, 3.0f);
     EXPECT_NEAR(move->targetDirection.x, 1.0f, 1e-3f);
@@ -185,4 +190,36 @@ TEST(CarMovement, AnUprightCarStandingStillDrivesOffWhenSteered) {
     const Vector3 start = car->transform().position();
     t.Seconds(2);
     EXPECT_GT(glm::length(car->transform().position() - start), 3.0f);
+}
+
+TEST(CarMovement, LeavingOneOfSeveralGarageContactsKeepsAReleasedCarHeldUntilTheLast) {
+    const struct {
+        const char* what;
+        bool bypass;           // released by the match manager, still driving out
+        bool restrictedAfter;  // after leaving one of its two garage contacts
+        int leftAfter;         // OnEventCarLeftGarage raised by then
+    } rows[] = {
+        {"released, still inside", true, true, 0},
+        {"not released: free once any contact ends", false, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vx::test::CarTestWorld t;
+        GameObject* car = t.SpawnCar("brumix13", {0, 40, 0}, 0);
+        car->GetComponent<Rigidbody>()->useGravity = false;
+        auto* move = car->GetComponent<CarMovement>();
+        Counter left;
+        move->OnEventCarLeftGarage.Add(Callback<>(&left, &Counter::Hit));
+        move->bypassGroundContact = row.bypass;
+        Collision none;
+        for (int i = 0; i < 2; ++i)
+            VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageEnter, none);
+        VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageExit, none);
+        EXPECT_TRUE(move->InsideGarage());
+        EXPECT_EQ(move->restrictMovement, row.restrictedAfter);
+        EXPECT_EQ(left.n, row.leftAfter);
+        VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageExit, none);
+        EXPECT_FALSE(move->restrictMovement) << "out of the last one";
+        EXPECT_EQ(left.n, 1);
+    }
 }

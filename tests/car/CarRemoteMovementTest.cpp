@@ -37,6 +37,12 @@ TEST(CarRemoteMovement, ACopyGlidesAlongTheLastStreamedVelocity) {
     StreamBuffer in(State({10, 0.5f, 0}, math::Euler(0, 90, 0), {4, 0, 0}));
     remote->OnSerializeView(in, {2, 0});
     ASSERT_FALSE(in.Failed());
+    // One physics step later it has glided a step's share of the way (4 x 0.02 s of it), not
+    // jumped there; the same for its heading.
+    t.world.Step(t.world.fixedDeltaTime);
+    const float share = CarRemoteMovement::kFollowRate * static_cast<float>(t.world.fixedDeltaTime);
+    EXPECT_NEAR(car->transform().position().x, 10 * share, 0.1f);
+    EXPECT_NEAR(math::Heading(car->transform().rotation()), 90 * share, 2.0f);
     // No more states: after 3 s the copy should be near 10 + 4 * 3 along x, turned to 90.
     t.Seconds(3);
     EXPECT_NEAR(car->transform().position().x, 22.0f, 1.5f);

@@ -74,11 +74,14 @@ TEST(CarScorer, HitsAndKillsAwardPointsAndCoinsUpToTheCeilingAndBankThemAtOnce) 
 
 TEST(CarScorer, TheTopScoreRisesOnlyWhenPassed) {
     ScorerRig r;
-    r.save->SetTopScore(300);
+    r.scorer->coins = r.scorer->coinCeilingAmount;  // no coin saves: only the top score writes
+    r.save->SetTopScore(300);                       // in the record, not yet in the file
     r.scorer->AddPoints(200, 0);
     EXPECT_DOUBLE_EQ(r.save->TopScore(), 300);
-    r.scorer->AddPoints(100, 0);  // ties it: not rewritten
+    r.scorer->AddPoints(100, 0);  // ties it: not rewritten, so the record is not saved
     EXPECT_DOUBLE_EQ(r.save->TopScore(), 300);
+    r.t.world.Step(1.0 / 60);
+    EXPECT_NE(ReadSave(r.t.dataDir).value("score", 0.0), 300.0) << "a tie saved the record";
     r.scorer->AddPoints(1, 0);
     EXPECT_DOUBLE_EQ(r.save->TopScore(), 301);
     r.t.world.Step(1.0 / 60);

@@ -4,6 +4,7 @@
 
 #include "car/CarRemoteMovement.h"
 #include "carnet/CarNetFixture.h"
+#include "engine/TypeInfo.h"
 #include "engine/physics/Rigidbody.h"
 
 using namespace vx;
@@ -20,6 +21,23 @@ TEST_F(CarNet, TheRemoteCopyFollowsTheOwnersCarAndGlidesOnTheLastVelocityWhenStr
     auto* follow = copy->GetComponent<CarRemoteMovement>();
     EXPECT_FALSE(own->GetComponent<engine::Rigidbody>()->isKinematic);
     EXPECT_TRUE(copy->GetComponent<engine::Rigidbody>()->isKinematic) << "moved only by the stream";
+    // The copy keeps what every peer runs and loses what only the owner's peer may: input,
+    // movement, ram judgement and scoring.
+    For(0.1);
+    const struct {
+        const char* part;
+        bool onCopy;
+    } parts[] = {{"CarInput", false},  {"CarMovement", false}, {"CarDamageInflictor", false},
+                 {"CarScorer", false}, {"CarHealth", true},    {"CarKnockback", true},
+                 {"CarContact", true}, {"CarRemoteMovement", true}};
+    auto has = [](engine::GameObject* go, const char* part) {
+        const engine::TypeInfo* type = engine::TypeRegistry::Find(part);
+        return type && go->GetComponent(*type) != nullptr;
+    };
+    for (const auto& p : parts) {
+        EXPECT_TRUE(has(own, p.part)) << p.part << " on the owner's car";
+        EXPECT_EQ(has(copy, p.part), p.onCopy) << p.part << " on the copy";
+    }
 
     // Driving at top speed, the copy trails the car by about the distance the follow rate
     // leaves (speed / rate) and shares its heading.
