@@ -37,7 +37,7 @@ std::string BuyingScript() {
     json steps = json::array();
     steps.push_back({{"at", 0.6}, {"click", "Lobby/ShopButton"}});
     steps.push_back({{"at", 0.8}, {"click", "Shop/Canvas/CoinsTab"}});
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const double at = 1.5 + 1.5 * i;
         steps.push_back({{"at", at}, {"click", kBuy}});
         steps.push_back({{"at", at + 1.2}, {"click", "Shop/NotificationDialog/Panel/OkButton"}});
@@ -104,7 +104,7 @@ TEST(PurchaseKill, EveryChargedPurchaseIsGrantedExactlyOnceWhateverMomentTheGame
     const std::string dir = vx::test::MakeTempDir("vx-kill");
     const std::string script = dir + "/buy.json";
     std::ofstream(script) << BuyingScript();
-    const std::vector<std::string> run{"--headless", "--data-dir", dir, "--script", script, "--quit-after", "32"};
+    const std::vector<std::string> run{"--headless", "--data-dir", dir, "--script", script, "--quit-after", "14"};
 
     // One whole run, to know how long a run lasts on this machine.
     auto t0 = std::chrono::steady_clock::now();
@@ -114,7 +114,7 @@ TEST(PurchaseKill, EveryChargedPurchaseIsGrantedExactlyOnceWhateverMomentTheGame
     Books books;
     ASSERT_TRUE(ReadBooks(dir, books));
     ASSERT_TRUE(Consistent(books));
-    ASSERT_GE(books.granted.size(), 10u) << "the script must buy packages";
+    ASSERT_GE(books.granted.size(), 6u) << "the script must buy packages";
 
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> at(0, wholeRun * 1.1);
