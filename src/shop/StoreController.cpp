@@ -2,6 +2,7 @@
 
 #include "app/GameHandler.h"
 #include "core/Callback.h"
+#include "core/ComponentExtensions.h"
 #include "core/GameStrings.h"
 #include "core/LoggingExtensions.h"
 #include "engine/World.h"
@@ -26,6 +27,7 @@ void StoreController::Describe(Describer<StoreController>& d) {
 }
 
 void StoreController::Awake() {
+    pool_.Reset(VexScripts::ComponentExtensions::AddOrGetComponent<vx::uikit::ObjectPool>(*this));
     if (GameHandler* shell = GameHandler::Instance()) iapManager_.Reset(shell->GetIAPManager());
     if (!iapManager_) LE::LogError(*this, "the shell has no IAPManager: the coin store stays empty");
 }
@@ -49,44 +51,46 @@ void StoreController::OnDisable() {
 
 void StoreController::ShowItems(const std::vector<IAPItem>& items) {
     HideItems();
-    if (!storeItemTemplate) {
-        LE::LogError(*this, "no store item template: the coin store stays empty");
+    if (!storeItemTemplate || !pool_) {
+        LE::LogError(*this, "no store item template or pool: the coin store stays empty");
         return;
     }
     Ref<StoreController> self(this);
     for (const IAPItem& item : items) {
-        GameObject* entry = World::Current().Instantiate(*storeItemTemplate, &transform());
-        if (!entry) continue;
-        entry->SetName(item.ItemID());  // scripts and tests find an entry by its product id
-        if (RectTransform* rt = entry->GetComponent<RectTransform>())
+        GameObject* copy = pool_->SpawnLocal(storeItemTemplate, &transform(), Vector3(0, 0, 0), Quaternion(1, 0, 0, 0));
+        if (!copy) continue;
+        copy->SetName(item.ItemID());  // scripts and tests find an entry by its product id
+        if (RectTransform* rt = copy->GetComponent<RectTransform>())
             rt->anchoredPosition.y = firstItemY - static_cast<float>(entries_.size()) * itemSpacing;
-        entries_.emplace_back(entry);
-        StoreItemDisplay* display = entry->GetComponent<StoreItemDisplay>();
+        Entry entry;
+        entry.object.Reset(copy);
+        StoreItemDisplay* display = copy->GetComponent<StoreItemDisplay>();
         if (!display) {
             LE::LogError(*this, "Instantiated Store Item doesn't have store item display component");
+            entries_.push_back(std::move(entry));
             continue;
         }
         display->Initialize(item);
-        display->onBuyItem.AddListener([self](std::string id) {
+        entry.display.Reset(display);
+        entry.listener = display->onBuyItem.AddListener([self](std::string id) {
             if (StoreController* page = self.Get()) page->OnPurchaseItem(id);
         });
+        entries_.push_back(std::move(entry));
     }
 }
 
 void StoreController::HideItems() {
-    for (auto& e : entries_)
-        if (GameObject* go = e.Get()) {
-            go->SetActive(false);  // gone from the page at once; destroyed at the end of the frame
-            Destroy(go);
-        }
+    for (Entry& e : entries_) {
+        if (StoreItemDisplay* d = e.display.Get()) d->onBuyItem.RemoveListener(e.listener);
+        if (GameObject* go = e.object.Get(); go && pool_) pool_->Despawn(go);
+    }
     entries_.clear();
 }
 
 std::vector<StoreItemDisplay*> StoreController::Entries() const {
     std::vector<StoreItemDisplay*> out;
-    for (const auto& e : entries_)
-        if (GameObject* go = e.Get())
-            if (StoreItemDisplay* d = go->GetComponent<StoreItemDisplay>()) out.push_back(d);
+    for (const Entry& e : entries_)
+        if (StoreItemDisplay* d = e.display.Get()) out.push_back(d);
     return out;
 }
 

@@ -4,10 +4,11 @@
 // purchase when an entry's buy button is pressed, and reports every outcome, and a failed
 // start of the service, in a Notification.
 //
-// Entries are copies of storeItemTemplate placed under the page, one below the other
-// (itemSpacing apart from firstItemY), made when the page is shown and destroyed when it is
-// hidden, so each entry is connected to OnPurchaseItem exactly once. Each entry is named
-// after its product id.
+// Entries are copies of storeItemTemplate from the object pool on the page's own object,
+// placed under the page one below the other (itemSpacing apart from firstItemY), taken when the
+// items are shown and given back when they are hidden. An entry is connected to OnPurchaseItem
+// while it is shown and disconnected when given back, so a reused entry still makes exactly
+// one purchase request per press. Each entry is named after its product id.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/Component.h"
 #include "engine/Template.h"
 #include "shop/IAPManager.h"
+#include "uikit/pool/ObjectPool.h"
 
 namespace Vexbrum {
 
@@ -50,8 +52,14 @@ public:
 
 private:
     void Notify(const char* title, const char* message);
+    struct Entry {
+        vx::engine::Ref<vx::engine::GameObject> object;
+        vx::engine::Ref<StoreItemDisplay> display;
+        int listener = 0;  // its onBuyItem connection to this page
+    };
     vx::engine::Ref<IAPManager> iapManager_;
-    std::vector<vx::engine::Ref<vx::engine::GameObject>> entries_;
+    vx::engine::Ref<vx::uikit::ObjectPool> pool_;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace Vexbrum

@@ -10,6 +10,7 @@
 #include "shop/IAPManager.h"
 #include "shop/StoreController.h"
 #include "shop/StoreItemDisplay.h"
+#include "uikit/pool/ObjectPool.h"
 
 using namespace vx::engine;
 using Vexbrum::GameHandler;
@@ -181,4 +182,23 @@ TEST_F(CoinStoreTest, ACatalogueThatCannotBeUsedSellsNothingAndTheRestOfTheShopW
         EXPECT_EQ(SaveFile()["coins"], 100) << what;
         EXPECT_TRUE(GameHandler::Instance()->PlayerData().IsCarUnlocked("skidlet")) << what;
     }
+}
+
+TEST_F(CoinStoreTest, EntriesReusedFromThePoolMakeOnePurchaseRequestPerPress) {
+    OpenCoinStore(0);
+    GameObject& page = Page()->gameObject();
+    for (int i = 0; i < 3; ++i) {  // the page hidden and shown again: its entries come back from the pool
+        page.SetActive(false);
+        world->RunFrames(1);
+        page.SetActive(true);
+        world->RunFrames(1);
+    }
+    ASSERT_EQ(ShownIds().size(), 3u);
+    auto* pool = Page()->GetComponent<vx::uikit::ObjectPool>();
+    EXPECT_EQ(pool->CreatedCount(), 3) << "reused, not rebuilt";
+    Buy(kSmall);
+    EXPECT_EQ(WaitForDialogs(), (DialogList{{"Success", "Purchase Successful!"}}));
+    world->RunFrames(120);
+    EXPECT_EQ(Dialogs().size(), 1u) << "no second request from an old connection";
+    EXPECT_EQ(Coins(), 500);
 }
