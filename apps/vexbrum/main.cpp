@@ -1,4 +1,4 @@
-// vexbrum: the game. A window when a display exists (a later build), otherwise headless: the
+// vexbrum: the game. A window when a display exists, otherwise headless: the
 // same scenes on a simulated clock, printing where it is.
 #include <cmath>
 #include <csignal>
@@ -19,6 +19,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptPlayer.h"
 #include "net/RoomServiceHost.h"
+#include "render/WindowSystem.h"
 
 using namespace vx::engine;
 
@@ -49,12 +50,18 @@ int main(int argc, char** argv) {
         return ok ? std::string() : "a number of seconds, 0 or more, not " + v;
     });
     app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
-    app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, quit)");
+    app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, press, move, release, quit)");
     app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
     app.add_option("--room", room, "room server HOST:PORT (default: an embedded server on loopback)");
     app.add_option("--nickname", nickname, "nickname to enter in the lobby");
     app.add_flag("--autoplay", autoplay, "a built-in player presses play and drives the car");
     app.add_option("--assets", assets, "assets folder (default: the source tree's)");
+    bool wantWindow = false;
+    std::string screenshot;
+    double screenshotAt = 1;
+    app.add_flag("--window", wantWindow, "open the window (exit 2 when it cannot open)");
+    app.add_option("--screenshot", screenshot, "write the window's frame to FILE as PNG (see --screenshot-at)");
+    app.add_option("--screenshot-at", screenshotAt, "game seconds at which --screenshot is taken")->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -81,9 +88,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!headless && hasDisplay) std::cerr << "vexbrum: this build has no window yet; running headless\n";
-    headless = true;
+    if (headless && (wantWindow || !screenshot.empty())) {
+        std::cerr << "vexbrum: " << (wantWindow ? "--window" : "--screenshot") << " needs the window, not --headless\n";
+        return 2;
+    }
+    // The window, or headless when it cannot open (unless it was asked for by name).
+    std::unique_ptr<vx::render::WindowSystem> window;
+    if (!headless) {
+        std::string why;
+        window = vx::render::WindowSystem::Open({}, &why);
+        if (!window) {
+            const bool required = wantWindow || !screenshot.empty();
+            std::cerr << "vexbrum: " << why << (required ? "" : "; running headless") << "\n";
+            if (required) return 2;
+            headless = true;
+        }
+    }
+    realtime = realtime || window;
 
     auto& launch = Application::launch();
     launch.headless = headless;
@@ -116,6 +137,8 @@ int main(int argc, char** argv) {
     World world;
     InputSystem::Get();
     if (player) InputSystem::Get().AddSource(player);
+    if (window) window->Attach(world);
+    if (window && !screenshot.empty()) window->RequestScreenshot(screenshot, screenshotAt);
     world.AddSceneLoadedListener([](Scene& s, LoadSceneMode) { Debug::Log("scene loaded: " + s.name()); });
     if (!world.LoadSceneNow("Landing")) {
         std::cerr << "vexbrum: cannot start: the landing scene did not load\n";
@@ -127,7 +150,12 @@ int main(int argc, char** argv) {
     opts.inspectFile = inspect;
     AppLoop loop(world, opts);
     loop.Run();
+    if (window) window->Detach();
     if (!loop.snapshotWritten()) return 1;
+    if (window && !screenshot.empty() && !window->screenshotWritten()) {
+        std::cerr << "vexbrum: no screenshot written to " << screenshot << "\n";
+        return 1;
+    }
     const std::string where = world.GetActiveScene() ? world.GetActiveScene()->name() : "?";
     Debug::Log("quit at " + std::to_string(world.time) + " s of game time in scene " + where);
     if (player && player->failedSteps() > 0) {

@@ -1,10 +1,12 @@
 #include "car/CarInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "car/CarMovement.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
@@ -36,6 +38,26 @@ void CarInput::Awake() {
 
 void CarInput::Update() {
     if (OnCheckInput) (this->*OnCheckInput)();
+    ProcessKeys();
+}
+
+void CarInput::ProcessKeys() {
+    CarMovement* move = movement.Get();
+    if (!move || EventSystem::focused()) return;
+    const int dir = ((Input::GetKey(Key::RightArrow) || Input::GetKey(Key::D)) ? 1 : 0) -
+                    ((Input::GetKey(Key::LeftArrow) || Input::GetKey(Key::A)) ? 1 : 0);
+    if (dir != 0) {
+        if (!keySteering) {
+            keySteering = true;
+            keyTurn = 0;
+            move->SetStartRotation();
+        }
+        keyTurn = std::clamp(keyTurn + dir * kKeyTurnRate * static_cast<float>(Time::deltaTime()), -0.5f, 0.5f);
+        move->SetInputTurnMovement(keyTurn);
+    } else {
+        keySteering = false;  // the wanted heading stays, as after a finger lifts
+    }
+    if (Input::GetKeyDown(Key::UpArrow) || Input::GetKeyDown(Key::W)) move->Boost();
 }
 
 // Turn value from a horizontal position: a drag across the whole screen width asks for a full

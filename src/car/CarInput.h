@@ -9,6 +9,10 @@
 // candidate (boostTouchID) or dropped, classified by its first movement; it leaves its slot
 // when it ends. A touch that begins over an interface control is ignored for good. At most one
 // steering touch and one boost candidate at a time.
+//
+// On a desktop the arrow keys or A/D steer too (held, they turn the wanted heading steadily
+// from where it was when the key went down, like a finger dragged at an even pace) and Up or W
+// boosts, unless a text field has the keyboard.
 
 #include <string>
 
@@ -39,11 +43,15 @@ public:
     int boostTouchID = -1;
     int currentSwipeUpConsistency = 0;
     bool isInputDown = false;
+    bool keySteering = false;  // a steering key is held
+    float keyTurn = 0;         // the keys' turn value, as a fraction of a full turn
+    static constexpr float kKeyTurnRate = 0.5f;  // fraction of a full turn per second held
     // The routine run once per frame; the touch routine unless the pointer one is installed.
     InputRoutine OnCheckInput = &CarInput::ProcessTouches;
 
     void ProcessTouches();
     void ProcessMouseInput();
+    void ProcessKeys();
     void UseTouchInput() { OnCheckInput = &CarInput::ProcessTouches; }
     void UseMouseInput() { OnCheckInput = &CarInput::ProcessMouseInput; }
 

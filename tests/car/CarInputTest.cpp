@@ -146,3 +146,26 @@ TEST(CarInput, ThePointerRoutineSteersWhileTheButtonIsHeld) {
               {{{K::PointerUp, 0, {500, 300}}}, 0, 36.0f}, {{{K::PointerMove, 0, {900, 300}}}, 0, 36.0f}},
              "pointer");
 }
+
+TEST(CarInput, ArrowKeysAndWasdSteerSteadilyAndBoost) {
+    InputRig rig;
+    auto key = [](K kind, Key k) {
+        InputEvent e{kind};
+        e.key = k;
+        return e;
+    };
+    // Half a second of Right: a quarter of the full-turn rate (0.5 of a turn per second) = 90 degrees.
+    std::vector<Frame> frames{{{key(K::KeyDown, Key::RightArrow)}}};
+    for (int i = 0; i < 29; ++i) frames.push_back({});
+    frames.push_back({{key(K::KeyUp, Key::RightArrow)}, 0, 90.0f});
+    frames.push_back({{}, 0, 90.0f});  // released: the wanted heading stays
+    // A goes left from the heading of its own start; W boosts once per press.
+    frames.push_back({{key(K::KeyDown, Key::A)}, 0, -3.0f});
+    frames.push_back({{key(K::KeyUp, Key::A)}, 0, -3.0f});
+    frames.push_back({{key(K::KeyDown, Key::W)}, 1});
+    frames.push_back({{key(K::KeyUp, Key::W)}, 1});
+    rig.Play(frames, "keys");
+    rig.move->ResetMovementValues();
+    rig.move->SetCurrentBoostCharge(rig.move->maxBoostCharge);
+    rig.Play({{{key(K::KeyDown, Key::UpArrow)}, 2}}, "up arrow");
+}

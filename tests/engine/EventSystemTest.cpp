@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/MouseFinger.h"
 #include "engine/input/ScriptPlayer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -97,6 +98,10 @@ TEST(ScriptPlayer, MalformedScriptsAreRejectedWithAReason) {
         {R"([{"at": 1, "click": "A", "quit": true}])", "step 1: needs exactly one of"},
         {R"([{"at": 1, "key": "F13"}])", "step 1: unknown key"},
         {R"([{"at": 1, "clik": "A"}])", "step 1: needs exactly one of"},
+        {R"([{"at": 1, "press": [1]}])", "step 1: \"press\" takes [x, y] or a target path"},
+        {R"([{"at": 1, "release": false}])", "step 1: \"release\" takes [x, y] or a target path or true"},
+        {R"([{"at": 1, "press": [1, 2], "over": 1}])", "step 1: \"over\" takes seconds, 0 or more, on a move"},
+        {R"([{"at": 1, "move": [1, 2], "over": -1}])", "step 1: \"over\" takes seconds"},
     };
     for (const auto& [text, reason] : cases) {
         try {
@@ -106,4 +111,40 @@ TEST(ScriptPlayer, MalformedScriptsAreRejectedWithAReason) {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(ScriptPlayer, PointerStepsDriveTheMouseFingerPressingWidgetsAndDraggingFrameByFrame) {
+    Ui ui;
+    auto* play = ui.Widget<Button>("Play", {0, 0}, {200, 80});
+    int clicks = 0;
+    play->onClick.AddListener([&] { ++clicks; });
+    auto player = ScriptPlayer::FromJson(R"([
+        {"at": 0.1, "press": "Canvas/Play"}, {"at": 0.1, "release": true},
+        {"at": 0.5, "press": [100, 100]}, {"at": 0.5, "move": [100, 400], "over": 0.5},
+        {"at": 1.2, "release": [300, 400]}])");
+    InputSystem::Get().AddSource(player);
+    std::vector<Touch> seen;
+    while (ui.world.time < 1.5) {
+        ui.world.Step(1.0 / 60);
+        for (const Touch& t : Input::touches()) seen.push_back(t);
+    }
+    EXPECT_EQ(clicks, 1) << "a press and release on the button is one click, through the finger alone";
+    EXPECT_EQ(player->failedSteps(), 0);
+    // The drag: one finger, moving up a little every frame for half a second, then lifted.
+    int moves = 0;
+    float lastY = 0;
+    bool ended = false;
+    for (const Touch& t : seen) {
+        EXPECT_EQ(t.fingerId, MouseFinger::kFingerId);
+        if (t.phase == TouchPhase::Moved && t.position.x == 100) {
+            EXPECT_GT(t.position.y, lastY);
+            lastY = t.position.y;
+            ++moves;
+        }
+        if (t.phase == TouchPhase::Ended && t.position.x == 300) ended = true;
+    }
+    EXPECT_GE(moves, 25);
+    EXPECT_FLOAT_EQ(lastY, 400);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(player->finished());
 }

@@ -1,5 +1,6 @@
 #include "engine/input/ScriptPlayer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -72,9 +73,30 @@ std::shared_ptr<ScriptPlayer> ScriptPlayer::FromJson(const std::string& text) {
             if (s["quit"] != true) throw std::runtime_error(where + "\"quit\" takes true");
             st.kind = "quit";
         }
-        if (kinds != 1) throw std::runtime_error(where + "needs exactly one of click, type, key, quit");
+        for (const char* pointer : {"press", "move", "release"}) {
+            if (!s.contains(pointer)) continue;
+            ++kinds;
+            st.kind = pointer;
+            const auto& t = s[pointer];
+            if (t.is_string()) {
+                st.target = t.get<std::string>();
+            } else if (t.is_array() && t.size() == 2 && t[0].is_number() && t[1].is_number()) {
+                st.hasPoint = true;
+                st.point = {t[0].get<float>(), t[1].get<float>()};
+            } else if (!(st.kind == "release" && t == true)) {
+                throw std::runtime_error(where + "\"" + st.kind + "\" takes [x, y] or a target path" +
+                                         (st.kind == "release" ? " or true" : ""));
+            }
+        }
+        if (s.contains("over")) {
+            if (st.kind != "move" || !s["over"].is_number() || s["over"].get<double>() < 0)
+                throw std::runtime_error(where + "\"over\" takes seconds, 0 or more, on a move");
+            st.over = s["over"].get<double>();
+        }
+        if (kinds != 1) throw std::runtime_error(where + "needs exactly one of click, type, key, quit, press, move, release");
         for (auto it = s.begin(); it != s.end(); ++it)
-            if (it.key() != "at" && it.key() != st.kind) throw std::runtime_error(where + "unknown member \"" + it.key() + "\"");
+            if (it.key() != "at" && it.key() != st.kind && !(it.key() == "over" && st.kind == "move"))
+                throw std::runtime_error(where + "unknown member \"" + it.key() + "\"");
         p->steps_.push_back(std::move(st));
     }
     return p;
@@ -115,9 +137,59 @@ GameObject* ScriptPlayer::ResolveTarget(const std::string& target) {
     return w.Find(target);
 }
 
+bool ScriptPlayer::PointOf(const Step& s, Vector2& out) {
+    if (s.hasPoint) {
+        out = s.point;
+        return true;
+    }
+    if (s.target.empty()) {
+        out = mouse_.position();
+        return true;
+    }
+    GameObject* go = ResolveTarget(s.target);
+    RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+    if (!rt) {
+        Debug::LogError("script: at " + std::to_string(s.at) + " s no widget '" + s.target + "'");
+        ++failed_;
+        return false;
+    }
+    out = rt->ScreenRect().center();
+    return true;
+}
+
+// The running drag: the finger's position for this frame.
+void ScriptPlayer::Drag(double now) {
+    if (!motion_.active) return;
+    const double span = motion_.end - motion_.start;
+    const float t = span > 0 ? static_cast<float>(std::min(1.0, (now - motion_.start) / span)) : 1.0f;
+    std::vector<InputEvent> events;
+    mouse_.Move(motion_.from + (motion_.to - motion_.from) * t, events);
+    for (InputEvent& e : events) queue_.At(now, std::move(e));
+    if (t >= 1.0f) motion_.active = false;
+}
+
 void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
     while (next_ < steps_.size() && steps_[next_].at <= now) {
         const Step& s = steps_[next_++];
+        if (s.kind == "press" || s.kind == "move" || s.kind == "release") {
+            if (motion_.active) {  // a new pointer step finishes the drag before it
+                motion_.end = now;
+                Drag(now);
+            }
+            Vector2 p;
+            if (!PointOf(s, p)) continue;
+            std::vector<InputEvent> events;
+            if (s.kind == "press") {
+                mouse_.Press(p, events);
+            } else if (s.kind == "release") {
+                mouse_.Release(p, events);
+            } else {
+                motion_ = {true, mouse_.position(), p, now, now + s.over};
+                Drag(now);
+            }
+            for (InputEvent& e : events) queue_.At(now, std::move(e));
+            continue;
+        }
         if (s.kind == "quit") {
             Debug::Log("script: quit");
             Application::Quit();
@@ -142,6 +214,7 @@ void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
             queue_.PressKey(now + 3e-6, Key::Return);
         }
     }
+    Drag(now);
     // The queue holds events at `now` or just after: they come out one press per frame.
     queue_.Poll(now + 1.0, out);
 }

@@ -5,6 +5,13 @@
 //   {"at": 2, "type": ["Lobby/NicknameField", "Ann"]}   click the field, type, press Return
 //   {"at": 2.5, "key": "Escape"}                         press and release a key
 //   {"at": 3, "quit": true}                              ask the application to quit
+// Pointer steps drive the mouse as one finger (MouseFinger), as the window's mouse does:
+//   {"at": 4, "press": [640, 200]}                       press at a logical screen point
+//   {"at": 4, "press": "Lobby/PlayButton"}               ... or on a widget's centre
+//   {"at": 4.1, "move": [900, 200], "over": 0.8}         drag there in a straight line, one
+//                                                        step per frame over 0.8 s (0: at once)
+//   {"at": 5, "release": true}                           lift where it is (or "release": [x, y])
+// Screen points are the game's logical screen, 1280 x 720, origin bottom-left.
 // A target is "Scene/path" (the scene's name, then a path from a root or a unique object
 // name in that scene) or a plain path in any loaded scene. A target that cannot be found or
 // has no rectangle when its step is due is logged and counted as a failed step.
@@ -13,6 +20,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/input/MouseFinger.h"
 
 namespace vx::engine {
 
@@ -24,7 +32,7 @@ public:
     static std::shared_ptr<ScriptPlayer> FromJson(const std::string& text);
     void Poll(double now, std::vector<InputEvent>& out) override;
     int failedSteps() const { return failed_; }
-    bool finished() const { return next_ >= steps_.size() && queue_.Empty(); }
+    bool finished() const { return next_ >= steps_.size() && queue_.Empty() && !motion_.active; }
 
     static GameObject* ResolveTarget(const std::string& target);
     static Key ParseKey(const std::string& name);
@@ -32,11 +40,23 @@ public:
 private:
     struct Step {
         double at;
-        std::string kind;  // click, type, key, quit
+        std::string kind;  // click, type, key, quit, press, move, release
         std::string target;
         std::string text;
         Key key = Key::None;
+        bool hasPoint = false;  // pointer steps: `point` given instead of a target (or none)
+        Vector2 point{0, 0};
+        double over = 0;
     };
+    // Where a pointer step goes; false (logged, counted) when its widget cannot be found.
+    bool PointOf(const Step& s, Vector2& out);
+    void Drag(double now);
+    MouseFinger mouse_;
+    struct Motion {
+        bool active = false;
+        Vector2 from{0, 0}, to{0, 0};
+        double start = 0, end = 0;
+    } motion_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     ScriptedInput queue_;  // the raw events of the due steps, one press per frame

@@ -1,0 +1,420 @@
+#include "render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#if __has_include("engine/particles/ParticleSystem.h")
+#include "engine/particles/ParticleSystem.h"
+#define VX_HAVE_PARTICLES 1
+#endif
+
+namespace vx::render {
+
+using namespace vx::engine;
+
+struct MeshItem {
+    glm::mat4 model;
+    const MeshLibrary::Gpu* mesh;
+    Color color;
+    bool castShadows;
+};
+
+namespace {
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform mat3 uNormalMat;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vLight;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vLight = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform float uShadowOn;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float Shadow(float ndl) {
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = mix(0.0025, 0.0006, ndl);
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float s = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+    return s / 9.0;
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 l = -normalize(uLightDir);
+    float ndl = max(dot(n, l), 0.0);
+    float shadow = uShadowOn > 0.5 ? Shadow(ndl) : 1.0;
+    vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 h = normalize(v + l);
+    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.35 * shadow * step(0.0, ndl);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    vec3 c = uColor.rgb * (ambient + uLightColor * ndl * shadow) + uLightColor * spec + rim;
+    float d = length(uCameraPos - vWorld);
+    c = mix(c, uFogColor, clamp((d - 70.0) / 250.0, 0.0, 0.6));
+    fragColor = vec4(c, uColor.a);
+}
+)";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+const char* kParticleFs = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+uniform float uAdditive;
+out vec4 fragColor;
+void main() {
+    float r = dot(vCorner, vCorner);
+    if (r > 1.0) discard;
+    float a = vColor.a * (1.0 - r) * (1.0 - r * 0.5);
+    fragColor = uAdditive > 0.5 ? vec4(vColor.rgb * a, 1.0) : vec4(vColor.rgb, a);
+}
+)";
+
+// The backdrop of screens without a camera: a vertical gradient over the whole view.
+const char* kSkyVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* kSkyFs = R"(#version 330 core
+in vec2 vUv;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec4 fragColor;
+void main() {
+    float glow = 0.25 * exp(-8.0 * dot(vUv - vec2(0.5, 0.62), vUv - vec2(0.5, 0.62)));
+    fragColor = vec4(mix(uBottom, uTop, vUv.y) + glow, 1.0);
+}
+)";
+
+struct ParticleVertex {
+    Vector3 position;
+    Vector2 corner;
+    Color color;
+};
+
+glm::vec3 Rgb(const Color& c, float k = 1) { return {c.r * k, c.g * k, c.b * k}; }
+
+void SetMat4(GLuint p, const char* name, const glm::mat4& m) {
+    glUniformMatrix4fv(glGetUniformLocation(p, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void SetVec3(GLuint p, const char* name, const glm::vec3& v) { glUniform3fv(glGetUniformLocation(p, name), 1, glm::value_ptr(v)); }
+
+}  // namespace
+
+std::vector<BillboardBatch> CollectParticles(World& world) {
+    std::vector<BillboardBatch> out;
+#ifdef VX_HAVE_PARTICLES
+    for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
+        const auto& particles = ps->Particles();
+        if (particles.empty()) continue;
+        BillboardBatch* batch = nullptr;
+        for (auto& b : out)
+            if (b.additive == ps->additive) batch = &b;
+        if (!batch) batch = &out.emplace_back(BillboardBatch{ps->additive, {}});
+        for (const Particle& p : particles) batch->particles.push_back({p.position, p.size, p.color});
+    }
+#else
+    (void)world;
+#endif
+    return out;
+}
+
+bool SceneRenderer::Create(std::string* error) {
+    meshProgram_ = BuildProgram(kMeshVs, kMeshFs, error);
+    depthProgram_ = meshProgram_ ? BuildProgram(kDepthVs, kDepthFs, error) : 0;
+    particleProgram_ = depthProgram_ ? BuildProgram(kParticleVs, kParticleFs, error) : 0;
+    skyProgram_ = particleProgram_ ? BuildProgram(kSkyVs, kSkyFs, error) : 0;
+    if (!skyProgram_) return false;
+    meshes_.Create();
+
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Debug::LogWarning("render: no shadow map on this display; drawing without shadows");
+        glDeleteFramebuffers(1, &shadowFbo_);
+        shadowFbo_ = 0;
+    }
+
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+    glGenVertexArrays(1, &skyVao_);
+    glBindVertexArray(0);
+    return true;
+}
+
+void SceneRenderer::Destroy() {
+    meshes_.Destroy();
+    for (GLuint* p : {&meshProgram_, &depthProgram_, &particleProgram_, &skyProgram_})
+        if (*p) glDeleteProgram(*p), *p = 0;
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
+    if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    shadowFbo_ = shadowTex_ = particleVbo_ = particleVao_ = skyVao_ = 0;
+}
+
+void SceneRenderer::WarnOnce(const std::string& what) {
+    if (warned_.insert(what).second) Debug::LogWarning("render: " + what);
+}
+
+ViewInfo SceneRenderer::Draw(World& world, const Viewport& vp) {
+    ViewInfo info;
+    drawnMeshes = drawnParticles = 0;
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.width, vp.height);
+    Camera* cam = Camera::main();
+    if (!cam) {
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(skyProgram_);
+        SetVec3(skyProgram_, "uTop", {0.16f, 0.20f, 0.36f});
+        SetVec3(skyProgram_, "uBottom", {0.05f, 0.05f, 0.11f});
+        glBindVertexArray(skyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDisable(GL_SCISSOR_TEST);
+        return info;
+    }
+    const Color bg = cam->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const Transform& ct = cam->transform();
+    const glm::mat4 camWorld = WorldMatrix(ct);
+    const Vector3 eye = Vector3(camWorld[3]);
+    Vector3 fwd = glm::normalize(Vector3(camWorld[2]));
+    Vector3 up = glm::normalize(Vector3(camWorld[1]));
+    info.has3D = true;
+    info.cameraPosition = eye;
+    info.cameraForward = fwd;
+    info.fovY = cam->fieldOfView;
+    // Left-handed like the world: +X is to the right of a camera looking along +Z.
+    info.view = glm::lookAtLH(eye, eye + fwd, up);
+    const float aspect = vp.height > 0 ? vp.width / static_cast<float>(vp.height) : 16.0f / 9.0f;
+    info.projection = glm::perspectiveLH(glm::radians(cam->fieldOfView), aspect, cam->nearClipPlane,
+                                       std::max(cam->farClipPlane, cam->nearClipPlane + 0.01f));
+    const glm::mat4 viewProj = info.projection * info.view;
+
+    // What to draw: every active mesh renderer, each with its world matrix.
+    std::vector<MeshItem> items;
+    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) {
+        auto shape = mr->shape();
+        if (shape == MeshRenderer::Shape::Unknown) {
+            WarnOnce("no mesh '" + mr->mesh + "' (on " + mr->gameObject().GetName() + "); drawn as a box");
+            shape = MeshRenderer::Shape::Box;
+        }
+        items.push_back({WorldMatrix(mr->transform()) * mr->LocalMatrix(), &meshes_.Get(shape), mr->color, mr->castShadows});
+    }
+
+    // The light: the scene's, or a default sun from the upper left.
+    Light* light = Light::main();
+    Vector3 lightDir = glm::normalize(Vector3{0.45f, -0.8f, 0.35f});
+    Color lightColor{1, 0.96f, 0.88f, 1}, ambient{0.55f, 0.62f, 0.75f, 1};
+    float intensity = 1, ambientIntensity = 0.45f;
+    bool shadows = true;
+    if (light) {
+        lightDir = glm::normalize(Vector3(WorldMatrix(light->transform())[2]));
+        lightColor = light->color;
+        intensity = light->intensity;
+        ambient = light->ambientColor;
+        ambientIntensity = light->ambientIntensity;
+        shadows = light->shadows;
+    }
+    shadows = shadows && shadowFbo_ != 0;
+
+    // The shadow map covers the part of the arena in front of the camera.
+    const float reach = 38;
+    Vector3 focus = eye + fwd * 22.0f;
+    focus.y = 0;
+    const glm::mat4 lightView = glm::lookAt(focus - lightDir * 80.0f, focus, std::abs(lightDir.y) > 0.99f ? math::Forward : math::Up);
+    glm::mat4 lightProj = glm::ortho(-reach, reach, -reach, reach, 1.0f, 200.0f);
+    // Snap to whole texels so the shadows' edges do not crawl as the camera moves.
+    glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
+    const float half = shadowMapSize * 0.5f;
+    glm::vec2 snapped = glm::round(glm::vec2(origin) * half) / half;
+    lightProj = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(origin), 0)) * lightProj;
+    const glm::mat4 lightViewProj = lightProj * lightView;
+    if (shadows) {
+        DrawShadows(items, lightViewProj);
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vp.x, vp.y, vp.width, vp.height);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(meshProgram_);
+    SetMat4(meshProgram_, "uViewProj", viewProj);
+    SetMat4(meshProgram_, "uLightViewProj", lightViewProj);
+    SetVec3(meshProgram_, "uLightDir", lightDir);
+    SetVec3(meshProgram_, "uLightColor", Rgb(lightColor, intensity));
+    SetVec3(meshProgram_, "uAmbient", Rgb(ambient, ambientIntensity));
+    SetVec3(meshProgram_, "uCameraPos", eye);
+    SetVec3(meshProgram_, "uFogColor", Rgb(bg));
+    glUniform1f(glGetUniformLocation(meshProgram_, "uShadowOn"), shadows ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 0);
+    const GLint locModel = glGetUniformLocation(meshProgram_, "uModel");
+    const GLint locNormal = glGetUniformLocation(meshProgram_, "uNormalMat");
+    const GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
+    for (const MeshItem& it : items) {
+        const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(locColor, it.color.r, it.color.g, it.color.b, it.color.a);
+        glBindVertexArray(it.mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, it.mesh->count);
+        ++drawnMeshes;
+    }
+    glBindVertexArray(0);
+
+    DrawParticles(CollectParticles(world), info);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    return info;
+}
+
+void SceneRenderer::DrawShadows(const std::vector<MeshItem>& items, const glm::mat4& lightViewProj) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowMapSize, shadowMapSize);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depthProgram_);
+    const GLint loc = glGetUniformLocation(depthProgram_, "uMvp");
+    for (const MeshItem& it : items) {
+        if (!it.castShadows) continue;
+        const glm::mat4 mvp = lightViewProj * it.model;
+        glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(it.mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, it.mesh->count);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::DrawParticles(const std::vector<BillboardBatch>& batches, const ViewInfo& view) {
+    if (batches.empty()) return;
+    const Vector3 right{view.view[0][0], view.view[1][0], view.view[2][0]};
+    const Vector3 up{view.view[0][1], view.view[1][1], view.view[2][1]};
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(particleProgram_);
+    SetMat4(particleProgram_, "uViewProj", view.projection * view.view);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    std::vector<ParticleVertex> verts;
+    for (const BillboardBatch& b : batches) {
+        verts.clear();
+        verts.reserve(b.particles.size() * 6);
+        for (const Billboard& p : b.particles) {
+            const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            const ParticleVertex a{p.position - r - u, {-1, -1}, p.color}, bb{p.position + r - u, {1, -1}, p.color},
+                c{p.position + r + u, {1, 1}, p.color}, d{p.position - r + u, {-1, 1}, p.color};
+            verts.insert(verts.end(), {a, bb, c, a, c, d});
+        }
+        drawnParticles += static_cast<int>(b.particles.size());
+        if (b.additive) glBlendFunc(GL_ONE, GL_ONE);
+        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1f(glGetUniformLocation(particleProgram_, "uAdditive"), b.additive ? 1.0f : 0.0f);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(ParticleVertex)), verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace vx::render

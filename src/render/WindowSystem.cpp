@@ -1,0 +1,95 @@
+#include "render/WindowSystem.h"
+
+#include <chrono>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/input/Input.h"
+#include "render/Gl.h"
+#include "render/LeakCheckPause.h"
+#include "render/Screenshot.h"
+
+namespace vx::render {
+
+using namespace vx::engine;
+
+std::unique_ptr<WindowSystem> WindowSystem::Open(const WindowOptions& options, std::string* error) {
+    const LeakCheckPause pause;
+    std::unique_ptr<WindowSystem> ws(new WindowSystem());
+    if (!ws->window_.Open(options, error)) return nullptr;
+    std::string why;
+    if (!ws->scene_.Create(&why)) {
+        if (error) *error = "the display cannot run the 3D view: " + why;
+        return nullptr;
+    }
+    if (!ws->ui_.Create(UiPainter::DefaultFontFile(), &why)) {
+        ws->scene_.Destroy();
+        if (error) *error = why;
+        return nullptr;
+    }
+    ws->created_ = true;
+    ws->input_ = std::make_shared<SdlInput>(ws->window_);
+    Debug::Log("window: OpenGL " + ws->window_.glVersion());
+    return ws;
+}
+
+WindowSystem::~WindowSystem() {
+    const LeakCheckPause pause;
+    Detach();
+    if (created_) {
+        ui_.Destroy();
+        scene_.Destroy();
+    }
+    window_.Close();
+}
+
+void WindowSystem::Attach(World& world) {
+    world_ = &world;
+    world.AddSystem(this);
+    Screen::SetResolution(Window::kLogicalWidth, Window::kLogicalHeight);
+    World* previous = World::TryCurrent();
+    world.MakeCurrent();
+    InputSystem::Get().AddSource(input_);
+    if (previous && previous != &world) previous->MakeCurrent();
+}
+
+void WindowSystem::Detach() {
+    if (world_) world_->RemoveSystem(this);
+    world_ = nullptr;
+}
+
+void WindowSystem::RequestScreenshot(std::string file, double atSeconds) {
+    shotFile_ = std::move(file);
+    shotAt_ = atSeconds;
+    shotDone_ = shotWritten_ = false;
+}
+
+void WindowSystem::Render() {
+    if (!world_) return;
+    const LeakCheckPause pause;  // the driver's own blocks (see LeakCheckPause)
+    const auto start = std::chrono::steady_clock::now();
+    const double dt = lastTime_ < 0 ? 1.0 / 60.0 : world_->unscaledTime - lastTime_;
+    lastTime_ = world_->unscaledTime;
+    window_.Refresh();
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, window_.drawableWidth(), window_.drawableHeight());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const ViewInfo view = scene_.Draw(*world_, window_.viewport());
+    ui_.Draw(*world_, window_, view, dt);
+    if (!shotFile_.empty() && !shotDone_ && world_->time >= shotAt_) {
+        shotDone_ = true;
+        const Viewport& vp = window_.viewport();
+        std::string error;
+        if (WritePng(shotFile_, ReadViewPixels(vp), vp.width, vp.height, &error)) {
+            shotWritten_ = true;
+            Debug::Log("screenshot: " + shotFile_ + " (" + std::to_string(vp.width) + "x" + std::to_string(vp.height) + ")");
+        } else {
+            Debug::LogError("screenshot " + shotFile_ + ": " + error);
+        }
+    }
+    window_.Swap();
+    lastRenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace vx::render

@@ -1,0 +1,196 @@
+// The window on a private virtual display: what it draws lands where the models say, the
+// mouse and touches reach the game's input path, and the game binary opens it, photographs
+// it and falls back to headless as promised.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/MouseFinger.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/World.h"
+#include "render/Screenshot.h"
+#include "render/WindowSystem.h"
+#include "render/XvfbDisplay.h"
+#include "support/Process.h"
+#include "support/Recorder.h"
+
+using namespace vx::engine;
+using namespace vx::render;
+namespace fs = std::filesystem;
+
+namespace {
+struct Pixel {
+    int r, g, b;
+};
+Pixel At(const std::vector<unsigned char>& rgb, int width, int x, int yFromTop) {
+    const std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+std::unique_ptr<WindowSystem> OpenWindow() {
+    WindowOptions o;
+    o.vsync = false;
+    std::string error;
+    auto w = WindowSystem::Open(o, &error);
+    EXPECT_TRUE(w) << error;
+    return w;
+}
+}  // namespace
+
+TEST(Window, DrawsMeshesFloatingDisplaysAndScreenWidgetsWhereTheModelsSay) {
+    VX_REQUIRE_XVFB();
+    World world;
+    auto window = OpenWindow();
+    ASSERT_TRUE(window);
+    window->Attach(world);
+
+    GameObject* cam = world.CreateGameObject("Cam");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->backgroundColor = {0, 0, 1, 1};
+    cam->transform().localPosition = {0, 0, -10};
+    auto* box = world.CreateGameObject("Box")->AddComponent<MeshRenderer>();
+    box->color = {1, 0, 0, 1};
+    box->size = {3, 3, 3};
+    // A floating display 1 m to the right of the box (the camera looks along +Z, so +X is right).
+    GameObject* display = world.CreateGameObject("Display");
+    display->transform().localPosition = {3, 0, 0};
+    display->transform().localScale = {0.01f, 0.01f, 0.01f};
+    display->AddComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+    display->AddComponent<RectTransform>()->sizeDelta = {100, 100};
+    display->AddComponent<Image>()->color = {0, 1, 0, 1};
+    // A screen widget in the top-left corner.
+    GameObject* hud = world.CreateGameObject("Hud");
+    hud->AddComponent<Canvas>();
+    auto* hudRect = hud->AddComponent<RectTransform>();
+    hudRect->anchorMin = {0, 0};
+    hudRect->anchorMax = {1, 1};
+    hudRect->sizeDelta = {0, 0};
+    GameObject* corner = world.CreateGameObject("Corner");
+    corner->transform().SetParent(&hud->transform(), false);
+    auto* cr = corner->AddComponent<RectTransform>();
+    cr->anchorMin = cr->anchorMax = cr->pivot = {0, 1};
+    cr->sizeDelta = {200, 100};
+    corner->AddComponent<Image>()->color = {1, 1, 0, 1};
+
+    world.RunFrames(2);
+    const Viewport& vp = window->window().viewport();
+    ASSERT_EQ(vp.width, 1280);
+    ASSERT_EQ(vp.height, 720);
+    // Read what the last frame drew (drawing again into the back buffer, then reading it).
+    window->scene().Draw(world, vp);
+    const ViewInfo view = window->scene().Draw(world, vp);
+    window->ui().Draw(world, window->window(), view, 1.0 / 60);
+    const auto rgb = ReadViewPixels(vp);
+    const Pixel centre = At(rgb, vp.width, 640, 360);
+    EXPECT_GT(centre.r, 120) << "the red box in the middle";
+    EXPECT_LT(centre.b, 60);
+    const Pixel sky = At(rgb, vp.width, 640, 20);
+    EXPECT_GT(sky.b, 200) << "the camera's background above it";
+    // 3 m right at 10 m with a 60 degree view: 3 / (10 tan 30) of the half height to the right.
+    const int dx = static_cast<int>(3.0 / (10 * std::tan(3.14159265 / 6)) * 360);
+    const Pixel plate = At(rgb, vp.width, 640 + dx, 360);
+    EXPECT_GT(plate.g, 200) << "the floating display at its object";
+    EXPECT_LT(plate.r, 80);
+    const Pixel yellow = At(rgb, vp.width, 100, 50);
+    EXPECT_GT(yellow.r, 200);
+    EXPECT_GT(yellow.g, 200);
+    EXPECT_LT(yellow.b, 80);
+    EXPECT_GE(window->scene().drawnMeshes, 1);
+    window->Detach();
+}
+
+TEST(Window, MouseIsOneFingerAndTouchesAreFingersInLogicalScreenUnits) {
+    VX_REQUIRE_XVFB();
+    World world;
+    auto window = OpenWindow();
+    ASSERT_TRUE(window);
+    window->Attach(world);
+    std::vector<InputEvent> out;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 640;
+    e.button.y = 180;  // a quarter down from the top: three quarters up in game units
+    window->input()->Translate(e, out);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 700;
+    e.motion.y = 100;
+    window->input()->Translate(e, out);
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 700;
+    e.button.y = 100;
+    window->input()->Translate(e, out);
+    e = {};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = 0.25f;
+    e.tfinger.y = 0.5f;
+    window->input()->Translate(e, out);
+
+    std::vector<InputEvent> touches;
+    for (const InputEvent& ev : out)
+        if (ev.kind == InputEvent::Kind::TouchDown || ev.kind == InputEvent::Kind::TouchMove || ev.kind == InputEvent::Kind::TouchUp)
+            touches.push_back(ev);
+    ASSERT_EQ(touches.size(), 4u);
+    EXPECT_EQ(touches[0].kind, InputEvent::Kind::TouchDown);
+    EXPECT_EQ(touches[0].id, MouseFinger::kFingerId);
+    EXPECT_FLOAT_EQ(touches[0].position.x, 640);
+    EXPECT_FLOAT_EQ(touches[0].position.y, 540);
+    EXPECT_EQ(touches[1].kind, InputEvent::Kind::TouchMove);
+    EXPECT_FLOAT_EQ(touches[1].position.y, 620);
+    EXPECT_EQ(touches[2].kind, InputEvent::Kind::TouchUp);
+    EXPECT_EQ(touches[3].kind, InputEvent::Kind::TouchDown);
+    EXPECT_NE(touches[3].id, MouseFinger::kFingerId);
+    EXPECT_FLOAT_EQ(touches[3].position.x, 320);
+    EXPECT_FLOAT_EQ(touches[3].position.y, 360);
+    // No pointer presses beside the finger: a click must not press a widget twice.
+    for (const InputEvent& ev : out) EXPECT_NE(ev.kind, InputEvent::Kind::PointerDown);
+    window->Detach();
+}
+
+TEST(WindowBinary, OpensPhotographsAndFallsBackAsAsked) {
+    VX_REQUIRE_XVFB();
+    const std::string dir = vx::test::MakeTempDir("vx-window");
+    const std::string shot = dir + "/lobby.png";
+    auto r = vx::test::RunProcess("vexbrum", {"--data-dir", dir, "--screenshot", shot, "--screenshot-at", "1", "--quit-after", "1.5"}, 120);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr) << r.output;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    // The lobby is a picture, not one flat colour.
+    int distinct = 0;
+    for (int i = 3; i < w * h * 3; i += 3 * 997)
+        if (png[i] != png[0] || png[i + 1] != png[1] || png[i + 2] != png[2]) ++distinct;
+    stbi_image_free(png);
+    EXPECT_GT(distinct, 100);
+
+    // Without a display: one line, then headless (exit 0), or exit 2 when the window was asked for.
+    const std::string display = std::getenv("DISPLAY");
+    ::setenv("DISPLAY", ":9999", 1);
+    r = vx::test::RunProcess("vexbrum", {"--data-dir", dir, "--quit-after", "0.5"}, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("running headless"), std::string::npos) << r.output;
+    r = vx::test::RunProcess("vexbrum", {"--data-dir", dir, "--window", "--quit-after", "0.5"}, 60);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    r = vx::test::RunProcess("vexbrum", {"--headless", "--screenshot", shot}, 60);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    fs::remove_all(dir);
+}
