@@ -37,7 +37,10 @@ namespace {
 // within that kind's range.
 std::optional<Value> ReadEntry(const nlohmann::json& v) {
     if (!v.is_object() || v.size() != 1) return std::nullopt;
-    const auto& [kind, x] = *v.items().begin();
+    // Hold the iterator itself: a reference into items()'s proxy would outlive it.
+    const auto entry = v.begin();
+    const std::string& kind = entry.key();
+    const nlohmann::json& x = entry.value();
     if (kind == "int" && x.is_number_integer()) {
         if (x.is_number_unsigned()) {
             const auto u = x.get<std::uint64_t>();
