@@ -1,47 +1,9 @@
 #include "analytics/AnalyticsEvent.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <ctime>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/Application.h"
-#include "engine/Log.h"
+#include "analytics/AnalyticsEvents.h"
+#include "analytics/AnalyticsKeys.h"
 
 namespace VexScripts::Analytics {
-
-namespace {
-std::string UtcNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return stamp;
-}
-
-// Appends one line with a single write, so lines of one process never interleave.
-bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const ssize_t n = ::write(fd, line.data(), line.size());
-    const int writeErrno = errno;
-    ::close(fd);
-    if (n != static_cast<ssize_t>(line.size())) {
-        error = n < 0 ? std::strerror(writeErrno) : "short write";
-        return false;
-    }
-    return true;
-}
-}  // namespace
 
 AnalyticsEvent& AnalyticsEvent::AddParameter(std::string name, std::string value) {
     parameterList_.emplace_back(std::move(name), Value(std::move(value)));
@@ -57,22 +19,36 @@ AnalyticsEvent& AnalyticsEvent::AddParameter(std::string name, std::int32_t valu
 }
 
 std::string AnalyticsEvent::ToJsonLine(const std::string& time) const {
-    nlohmann::ordered_json j;
-    j["event"] = eventID_;
-    if (!time.empty()) j["time"] = time;
-    nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : parameterList_)
-        std::visit([&](const auto& v) { params[name] = v; }, value);
-    j["params"] = std::move(params);
-    return j.dump() + "\n";
+    return vx::services::JsonLinesAnalytics::Line(eventID_, parameterList_, time);
 }
 
 void AnalyticsEvent::LogEvent() {
-    const std::string path = vx::engine::Application::persistentDataPath() + "/analytics.jsonl";
-    std::string error;
-    if (!AppendLine(path, ToJsonLine(UtcNow()), error))
-        vx::engine::Debug::LogError("analytics: cannot append " + eventID_ + " to " + path + ": " + error);
+    auto& service = vx::services::AnalyticsService::Current();
+    if (parameterList_.size() > 1) service.LogEvent(eventID_, parameterList_);
+    else if (parameterList_.size() == 1) service.LogEvent(eventID_, parameterList_.front());
+    else service.LogEvent(eventID_);
     eventLogged_ = true;
+}
+
+void AnalyticsEvent::LogUserSessionLength(float seconds) {
+    AnalyticsEvent e(AnalyticsEvents::UserSessionLength);
+    e.AddParameter(AnalyticsKeys::SessionLength, seconds);
+    e.LogEvent();
+}
+
+void AnalyticsEvent::LogUserPurchase(const std::string& itemId, std::int32_t amount, std::int32_t remainingCoins) {
+    AnalyticsEvent e(AnalyticsEvents::UserPurchase);
+    e.AddParameter(AnalyticsKeys::PurchasedItemID, itemId);
+    e.AddParameter(AnalyticsKeys::PurchaseAmounnt, amount);
+    e.AddParameter(AnalyticsKeys::PurchaseRemainingCash, remainingCoins);
+    e.LogEvent();
+}
+
+void AnalyticsEvent::LogUserGameData(std::int32_t score, std::int32_t coins) {
+    AnalyticsEvent e(AnalyticsEvents::UserGameData);
+    e.AddParameter(AnalyticsKeys::GameScore, score);
+    e.AddParameter(AnalyticsKeys::GameCoins, coins);
+    e.LogEvent();
 }
 
 }  // namespace VexScripts::Analytics

@@ -39,6 +39,10 @@ void SetPersistentDataPath(std::string dir) {
     A().deviceId.clear();
 }
 const std::string& version() { return A().version; }
+const std::string& identifier() {
+    static const std::string id = "com.vexbrum.game";
+    return id;
+}
 bool isDevelopmentBuild() { return A().development; }
 void SetDevelopmentBuild(bool on) { A().development = on; }
 bool isMobilePlatform() { return false; }

@@ -25,6 +25,8 @@ LaunchOptions& launch();
 const std::string& persistentDataPath();
 void SetPersistentDataPath(std::string dir);
 const std::string& version();
+// The application's bundle identifier, as the platform's services know the game.
+const std::string& identifier();
 bool isDevelopmentBuild();
 void SetDevelopmentBuild(bool on);
 bool isMobilePlatform();
