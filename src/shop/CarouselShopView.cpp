@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsEvent.h"
 #include "analytics/AnalyticsEvents.h"
 #include "analytics/AnalyticsKeys.h"
+#include "core/Callback.h"
 #include "app/GameHandler.h"
 #include "core/GameMessages.h"
 #include "core/GameStrings.h"
@@ -56,6 +57,23 @@ void CarouselShopView::Start() {
 }
 
 void CarouselShopView::LateUpdate() { UpdateCentre(); }
+
+void CarouselShopView::OnEnable() {
+    VexMessaging::AddGlobalEventListener(GameMessages::EventOnCoinsUpdated,
+                                         VexScripts::Events::Callback<int>(this, &CarouselShopView::OnCoinsUpdated));
+}
+
+void CarouselShopView::OnDisable() {
+    VexMessaging::RemoveGlobalEventListener(GameMessages::EventOnCoinsUpdated,
+                                            VexScripts::Events::Callback<int>(this, &CarouselShopView::OnCoinsUpdated));
+}
+
+void CarouselShopView::OnCoinsUpdated(int /*change*/) {
+    // Coins bought on the coin page: the price in the middle turns white once it can be paid.
+    CarouselItem* item = currentSelectedItem.Get();
+    ShopItemAsset* car = item && shopLibrary ? shopLibrary->GetCar(item->id) : nullptr;
+    if (car && car->Locked()) ShowCarState(*item);
+}
 
 void CarouselShopView::InitShopCarousel() {
     if (!myRectTransform || !myScrollRect || !myScrollRect->content) {
@@ -161,6 +179,10 @@ void CarouselShopView::OnItemEnter(CarouselItem& item) {
         big->sprite = item.DisplayMesh();
         big->color = item.DisplayMaterial();
     }
+    ShowCarState(item);
+}
+
+void CarouselShopView::ShowCarState(CarouselItem& item) {
     ShopItemAsset* car = shopLibrary ? shopLibrary->GetCar(item.id) : nullptr;
     if (!car) return;
     GameHandler* shell = GameHandler::Instance();

@@ -14,6 +14,9 @@
 // centre sits w / 2 + i * contentSpacing from the content's left edge. Entry i is in the
 // middle when the content is moved left by i * contentSpacing.
 //
+// While enabled it follows "EventOnCoinsUpdated": a price in the middle that coins bought
+// meanwhile can pay turns from red to white.
+//
 // Buying takes the price and adds the car in one write of the save record, and a price the
 // record cannot pay is refused before the dialog opens: coins never go below zero.
 
@@ -68,8 +71,10 @@ public:
     void InitShopCarousel();
 
     void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void LateUpdate() override;
+    void OnDisable() override;
 
     static void Describe(vx::engine::Describer<CarouselShopView>& d);
 
@@ -77,6 +82,9 @@ private:
     void UpdateCentre();
     void OnItemEnter(CarouselItem& item);
     void OnItemExit(CarouselItem& item);
+    // The label, coin icon and name of the car an entry shows.
+    void ShowCarState(CarouselItem& item);
+    void OnCoinsUpdated(int change);
     void SetLabel(const std::string& text, vx::engine::Color color);
 
     vx::engine::Ref<vx::engine::RectTransform> myRectTransform;

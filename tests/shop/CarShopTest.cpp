@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "shop/CarouselShopView.h"
 #include "shop/Confirmation.h"
+#include "shop/IAPManager.h"
 #include "shop/UISliderTabViewContentController.h"
 
 using namespace vx::engine;
@@ -113,6 +114,16 @@ TEST_F(CarShopTest, APriceTheSaveCannotPayIsRefusedBeforeTheDialogWhichOnlyLeads
     EXPECT_FLOAT_EQ(world->Find("Canvas/Pages/Strip")->GetComponent<RectTransform>()->anchoredPosition.x, -1280);
     EXPECT_EQ(ReadFile(SavePath()), saveBefore);
     EXPECT_FALSE(GameHandler::Instance()->PlayerData().IsCarUnlocked("skidlet"));
+
+    // A package bought there: back on the car page the price can be paid.
+    Vexbrum::IAPManager* iap = GameHandler::Instance()->GetIAPManager();
+    ASSERT_TRUE(world->RunUntil([&] { return iap->Initialized(); }, 5));
+    iap->RewardItem("com.vexbrum.coins.small");
+    EXPECT_TRUE(SameColor(ActionColor(), Vexbrum::CarouselShopView::kLabelColor));
+    Click("Canvas/CarsTab");
+    Press("ActionButton");
+    EXPECT_EQ(ActionLabel(), "Select");
+    EXPECT_EQ(SaveFile()["coins"], 499);
 }
 
 TEST_F(CarShopTest, ArrowsWrapAroundBothEnds) {
