@@ -4,6 +4,9 @@
 // trip of a via-server call to its own sender (p50, p99, max) and the room-clock spread across
 // the peers of a room; exits non-zero on any order mismatch or lost reliable message.
 // Without --server it starts vexbrum-room (found next to this executable) as a child process.
+// With --attack, hostile peers attack the server meanwhile and honest newcomers keep joining
+// (RoomAttacks.h); the tool then also prints the attacks, the newcomers' failed joins and the
+// server's peak resident memory, and fails on any failed join.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,6 +32,7 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "RoomAttacks.h"
 #include "roomservice/RoomClient.h"
 #include "support/LoopbackUdp.h"
 
@@ -138,6 +142,16 @@ long long UdpReceiveBufferDrops() {
     return -1;
 }
 
+// A field of /proc/PID/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
+long ProcessStatusKiB(pid_t pid, const std::string& field) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
 double ProcessCpuSeconds(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -177,6 +191,8 @@ int main(int argc, char** argv) {
     double frameMs = 1;
     double drainSeconds = 8;
     double warmupSeconds = 2;
+    bool attack = false;
+    double attackIntervalMs = 200;
     app.add_option("--server", server, "HOST:PORT of a running server (default: start vexbrum-room as a child)");
     app.add_option("--clients", clients, "clients, in rooms of 8")->capture_default_str()->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "measured seconds")->capture_default_str()->check(CLI::Range(1.0, 3600.0));
@@ -193,6 +209,10 @@ int main(int argc, char** argv) {
     app.add_option("--drain-seconds", drainSeconds, "after sending stops, wait until this long passes without a call arriving")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 600.0));
+    app.add_flag("--attack", attack, "hostile peers attack the server during the run, and newcomers keep joining");
+    app.add_option("--attack-interval-ms", attackIntervalMs, "milliseconds between two attacks")
+        ->capture_default_str()
+        ->check(CLI::Range(10.0, 10000.0));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -315,6 +335,18 @@ int main(int argc, char** argv) {
     for (LoadClient* c : everyone) connected += c->joined && !c->failed;
     std::printf("connected clients: %d of %d in %zu rooms (%d join failures)\n", connected, clients, rooms.size(), failedJoins);
 
+    // ---- the attack, from here until sending stops ----
+    const long rssBeforeKiB = serverPid > 0 ? ProcessStatusKiB(serverPid, "VmRSS") : -1;
+    std::atomic<bool> attackReady{false}, stopAttack{false};
+    std::unique_ptr<vx::bench::RoomAttacks> attacks;
+    std::thread attacker;
+    if (attack) {
+        attacks = std::make_unique<vx::bench::RoomAttacks>(host, port, settings.gameVersion, attackIntervalMs);
+        attacker = std::thread([&] { attacks->Run(attackReady, stopAttack); });
+        // The honest clients are serviced while the accomplice fills the attack room's cache.
+        PumpUntil(everyone, [&] { return attackReady.load(); }, 60);
+    }
+
     // ---- measurement ----
     std::atomic<bool> sending{true}, running{true};
     std::vector<std::vector<double>> spreads(static_cast<size_t>(threads));
@@ -395,6 +427,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     sending = false;
     g_measuring = false;
+    stopAttack = true;
+    if (attacker.joinable()) attacker.join();
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     double cpu = serverPid > 0 ? ProcessCpuSeconds(serverPid) - cpu0 : -1;
     const long long drops = drops0 < 0 ? -1 : UdpReceiveBufferDrops() - drops0;
@@ -527,9 +561,25 @@ int main(int argc, char** argv) {
     std::printf("order mismatches: %d  lost reliable messages: %llu (%llu of them on a link silent for 1 s or more)  server errors: %llu\n",
                 mismatches, static_cast<unsigned long long>(lost), static_cast<unsigned long long>(lostOnStalledLinks),
                 static_cast<unsigned long long>(errors));
+    const long peakKiB = serverPid > 0 ? ProcessStatusKiB(serverPid, "VmHWM") : -1;
+    std::printf("server resident memory: %.1f MiB after the clients joined, peak %.1f MiB\n", static_cast<double>(rssBeforeKiB) / 1024,
+                static_cast<double>(peakKiB) / 1024);
+    if (attacks) {
+        const vx::bench::AttackStats& a = attacks->stats;
+        std::printf("attacks:");
+        for (int k = 0; k < 5; ++k) std::printf(" %s %llu", vx::bench::RoomAttacks::kKinds[k], static_cast<unsigned long long>(a.attacks[k]));
+        std::printf("  (attackers refused %llu times, %llu attackers dropped)\n", static_cast<unsigned long long>(a.refusals),
+                    static_cast<unsigned long long>(a.attackersDropped));
+        std::vector<double> joinMs = a.joinMs;
+        std::printf("newcomers during the attack: %llu joined, %llu failed; connect to joined p50 %.1f ms  p99 %.1f ms\n",
+                    static_cast<unsigned long long>(a.joinsAttempted - a.joinsFailed), static_cast<unsigned long long>(a.joinsFailed),
+                    Percentile(joinMs, 0.5), Percentile(joinMs, 0.99));
+        for (const std::string& why : a.joinFailures) std::printf("  failed join: %s\n", why.c_str());
+    }
     all.clear();
     stopChild();
-    bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0 && dropped == 0;
+    bool good = mismatches == 0 && lost == 0 && connected == clients && errors == 0 && dropped == 0 &&
+                (!attacks || attacks->stats.joinsFailed == 0);
     std::printf("%s\n", good ? "OK" : "FAILED");
     return good ? 0 : 1;
 }
