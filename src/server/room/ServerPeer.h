@@ -19,6 +19,9 @@ namespace vx::room {
 
 class Room;
 
+// The key of an IPv4 address and port (as ENet keeps them) in lookups by sender.
+inline uint64_t AddressKeyOf(uint32_t host, uint16_t port) { return (static_cast<uint64_t>(host) << 16) | port; }
+
 // One encoded frame shared between the room cache and the peers it is being sent to.
 using SharedFrame = std::shared_ptr<const std::vector<uint8_t>>;
 
