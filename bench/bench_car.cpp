@@ -5,6 +5,9 @@
 // (the network view writes it at its send rate, 20 a second; writing every step is the upper
 // bound).
 //
+// The cars are upright on their plane as in play: the movement's constraints are applied a
+// second into the run, as they are a second after a car has left its garage.
+//
 // Measured: one World::Step of 0.02 s = one fixed step plus the frame's own bookkeeping, in
 // microseconds, with the touching pairs of the step as a counter (the cost should follow the
 // pairs, not N^2). The cars drive for 5 s first so they are spread out and at speed.
@@ -26,6 +29,7 @@
 #include "engine/Resources.h"
 #include "engine/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "roomservice/StreamBuffer.h"
 #include "support/PhysicsArena.h"
 
@@ -34,6 +38,7 @@ using vx::test::PhysicsArena;
 
 namespace {
 struct Car {
+    Rigidbody* body;
     Vexbrum::CarMovement* move;
     Vexbrum::CarRemoteMovement* remote;
     Vexbrum::CarHealth* health;
@@ -74,13 +79,18 @@ static void BM_CarArenaFixedStep(benchmark::State& state) {
         GameObject* go = world.Instantiate(*tpl, {x, 0.0f, z}, math::Euler(0, static_cast<float>(i * 47 % 360), 0));
         auto* move = go->GetComponent<Vexbrum::CarMovement>();
         move->restrictMovement = false;  // out of the garage
-        cars.push_back({move, go->GetComponent<Vexbrum::CarRemoteMovement>(), go->GetComponent<Vexbrum::CarHealth>()});
+        cars.push_back({go->GetComponent<Rigidbody>(), move, go->GetComponent<Vexbrum::CarRemoteMovement>(),
+                        go->GetComponent<Vexbrum::CarHealth>()});
     }
     std::mt19937 rng(7);
     for (int frame = 0; frame < 250; ++frame) {
         if (frame % 50 == 0) Steer(cars, rng);
+        if (frame == 50)
+            for (Car& c : cars) c.body->constraints = Vexbrum::CarMovement::kFreeDrivingConstraints;
         world.Step(0.02);
     }
+    int upright = 0;
+    for (Car& c : cars) upright += c.body->constraints == Vexbrum::CarMovement::kFreeDrivingConstraints ? 1 : 0;
     PhysicsWorld& physics = PhysicsWorld::Of(world);
     double pairs = 0;
     int frame = 0;
@@ -95,7 +105,13 @@ static void BM_CarArenaFixedStep(benchmark::State& state) {
         pairs += physics.touchingPairCount();
     }
     state.counters["cars"] = count;
+    state.counters["upright"] = upright;
     state.counters["touching_pairs"] = benchmark::Counter(pairs, benchmark::Counter::kAvgIterations);
+    // Cars that got through a wall during the run (none should).
+    int outside = 0;
+    for (Car& c : cars)
+        outside += (std::abs(c.body->position().x) > size / 2 || std::abs(c.body->position().z) > size / 2) ? 1 : 0;
+    state.counters["outside"] = outside;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

@@ -1,7 +1,9 @@
 // Cost of one fixed step of a flat walled arena with N driving bodies (N = 8, 32, 128): every
 // step each body gets a forward force up to its top speed and turns towards a sweeping heading,
 // bodies hit walls and each other, and contacts are diffed and reported. The boxes stand in for
-// cars (same size, mass and constraints) until the car templates replace them.
+// cars: the default car template's body (mass, drag, box, friction and rolling axis, force and
+// top speed, read from its file), upright on the plane as in play, without the game's components
+// (bench_car runs those).
 //
 // Measured: one World::Step of 0.02 s = one fixed step (FixedUpdate of the drivers, the Bullet
 // step, pose write-back, contact diff and callbacks) plus the frame's own bookkeeping. Reported

@@ -120,6 +120,10 @@ void CarMovement::FixedUpdate() {
     const float t = std::clamp(smooth * turnSpeed * static_cast<float>(Time::deltaTime()), 0.0f, 1.0f);
     const Quaternion next = glm::normalize(glm::slerp(current, target, t));
     rb->SetRotation(next);  // the body and the transform together
+    // The turn decides the heading: a spin the body picked up from contacts would never turn it
+    // (the next step sets the rotation again), yet the solver would still see the car's corners
+    // swinging at that speed, and a corner it thinks is swinging away from a wall is not held by it.
+    rb->SetAngularVelocity(Vector3(0));
 }
 
 void CarMovement::Boost() {

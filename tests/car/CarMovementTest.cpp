@@ -223,3 +223,25 @@ TEST(CarMovement, LeavingOneOfSeveralGarageContactsKeepsAReleasedCarHeldUntilThe
         EXPECT_EQ(left.n, 1);
     }
 }
+
+TEST(CarMovement, SteeringIntoAWallKeepsTheCarOnItsSideOfIt) {
+    // Scraping west along the south wall (its face at z = -30) while steering into it: each step
+    // sets the rotation again, and a spin the car picked up from the wall would let it through.
+    const float targets[] = {190, 200, 215};
+    for (float target : targets) {
+        SCOPED_TRACE(target);
+        vx::test::CarTestWorld t;
+        t.LoadArena();
+        GameObject* car = t.SpawnUpright("brumix13", {20, 0.02f, -28.9f}, 250);
+        auto* move = car->GetComponent<CarMovement>();
+        car->GetComponent<Rigidbody>()->SetVelocity(car->transform().forward() * 10.0f);
+        move->startingRotation = target;
+        move->currentTurnMovement = 1e-3f;  // hold the target heading
+        float deepest = 10;
+        for (int i = 0; i < 150; ++i) {
+            t.world.Step(t.world.fixedDeltaTime);
+            deepest = std::min(deepest, car->transform().position().z + 30);
+        }
+        EXPECT_GT(deepest, 0.3f) << "into the wall (car half width 0.6)";
+    }
+}

@@ -1,7 +1,10 @@
 #include "support/PhysicsArena.h"
 
 #include <cmath>
+#include <fstream>
+#include <map>
 
+#include "engine/TypeInfo.h"
 #include "engine/physics/BoxCollider.h"
 
 namespace vx::test {
@@ -51,22 +54,69 @@ PhysicsArena PhysicsArena::Build(World& world, float size) {
     return a;
 }
 
-Rigidbody* PhysicsArena::AddCar(World& world, float x, float z, float heading, bool driving) {
+namespace {
+// What a stand-in takes from a car template's file.
+struct CarBody {
+    float mass = 1, drag = 0, angularDrag = 0.05f;
+    Vector3 center{0, 0.3f, 0}, size{1.2f, 0.6f, 2.0f}, rollingAxis{0};
+    float friction = 0.6f;
+    float force = 15, maxSpeed = 12;
+};
+
+Vector3 Vec(const Json& j, const Vector3& fallback) {
+    if (!j.is_array() || j.size() != 3) return fallback;
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+const CarBody& BodyOf(const std::string& tpl) {
+    static std::map<std::string, CarBody> cache;
+    if (auto it = cache.find(tpl); it != cache.end()) return it->second;
+    CarBody b;
+    std::ifstream in(std::string(VX_ASSETS_DIR) + "/templates/" + tpl + ".json");
+    const Json root = Json::parse(in, nullptr, false);
+    if (root.is_object() && root.contains("components"))
+        for (const Json& c : root["components"]) {
+            const std::string type = c.value("type", "");
+            if (type == "Rigidbody") {
+                b.mass = c.value("mass", b.mass);
+                b.drag = c.value("drag", b.drag);
+                b.angularDrag = c.value("angularDrag", b.angularDrag);
+            } else if (type == "BoxCollider") {
+                b.center = Vec(c.value("center", Json()), b.center);
+                b.size = Vec(c.value("size", Json()), b.size);
+                b.rollingAxis = Vec(c.value("rollingAxis", Json()), b.rollingAxis);
+                b.friction = c.value("friction", b.friction);
+            } else if (type == "CarMovement") {
+                b.force = c.value("moveForce", b.force);
+                b.maxSpeed = c.value("maxSpeed", b.maxSpeed);
+            }
+        }
+    return cache[tpl] = b;
+}
+}  // namespace
+
+Rigidbody* PhysicsArena::AddCar(World& world, float x, float z, float heading, bool driving, const std::string& tpl) {
+    const CarBody& body = BodyOf(tpl);
     GameObject* go = world.CreateGameObject("Car" + std::to_string(cars.size()));
     go->layer = ArenaLayers::Player;
-    go->transform().SetPosition({x, 0.3f, z});
+    go->transform().SetPosition({x, 0, z});
     go->transform().SetRotation(math::Euler(0, heading, 0));
     auto* rb = go->AddComponent<Rigidbody>();
-    rb->mass = 100;
-    rb->drag = 0.5f;
-    rb->angularDrag = 2;
+    rb->mass = body.mass;
+    rb->drag = body.drag;
+    rb->angularDrag = body.angularDrag;
     // Upright on the plane, as a car is once it has left its garage.
     rb->constraints = Rigidbody::FreezePositionY | Rigidbody::FreezeRotationX | Rigidbody::FreezeRotationZ;
     auto* box = go->AddComponent<BoxCollider>();
-    box->size = {1.2f, 0.6f, 2.0f};
+    box->center = body.center;
+    box->size = body.size;
+    box->friction = body.friction;
+    box->rollingAxis = body.rollingAxis;
     if (driving) {
         auto* d = go->AddComponent<ArenaDriver>();
         d->heading = heading;
+        d->force = body.force;
+        d->maxSpeed = body.maxSpeed;
     }
     cars.push_back(rb);
     return rb;

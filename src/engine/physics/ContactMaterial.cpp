@@ -1,6 +1,7 @@
 #include "engine/physics/ContactMaterial.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
@@ -61,11 +62,14 @@ void ApplyMaterial(btPersistentManifold& m, const PhysicsBody& b0, const Physics
     }
 }
 
-void CentreOnPatch(btPersistentManifold& m) {
+void CentreOnPatch(btPersistentManifold& m, const btVector3& up) {
     const int n = m.getNumContacts();
     if (n < 2) return;
     btVector3 onA(0, 0, 0), onB(0, 0, 0);
     for (int j = 0; j < n; ++j) {
+        // Only what the body stands on: a wall or another car touching its side pushes where
+        // it really touches, and turns the body as it should.
+        if (std::abs(m.getContactPoint(j).m_normalWorldOnB.dot(up)) < btScalar(0.7)) return;
         onA += m.getContactPoint(j).m_positionWorldOnA;
         onB += m.getContactPoint(j).m_positionWorldOnB;
     }
@@ -82,12 +86,12 @@ void CentreOnPatch(btPersistentManifold& m) {
 
 }  // namespace
 
-void PrepareContactPoints(btPersistentManifold& m) {
+void PrepareContactPoints(btPersistentManifold& m, const btVector3& gravity) {
     auto* b0 = static_cast<const PhysicsBody*>(m.getBody0()->getUserPointer());
     auto* b1 = static_cast<const PhysicsBody*>(m.getBody1()->getUserPointer());
     if (!b0 || !b1) return;
     if (b0->perColliderMaterial || b1->perColliderMaterial) ApplyMaterial(m, *b0, *b1);
-    if (b0->heldUpright || b1->heldUpright) CentreOnPatch(m);
+    if ((b0->heldUpright || b1->heldUpright) && !gravity.fuzzyZero()) CentreOnPatch(m, -gravity.normalized());
 }
 
 }  // namespace vx::engine

@@ -289,7 +289,7 @@ struct PhysicsWorld::Impl {
                     if (!impl->Allowed(m0->ColliderAt(pt.m_index0), m1->ColliderAt(pt.m_index1))) m->removeContactPoint(j);
                 }
             }
-            if (material) PrepareContactPoints(*m);
+            if (material) PrepareContactPoints(*m, impl->dynamics.getGravity());
         }
     }
 
