@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "presentation/MainCamera.h"
 #include "uikit/pool/ObjectPool.h"
 
 namespace Vexbrum {
@@ -59,11 +60,10 @@ void CarDisplayController::FindCamera() {
     World& w = World::Current();
     if (cameraTransform_ || (lastCameraSearch_ != 0 && w.frameCount < lastCameraSearch_ + kCameraSearchInterval))
         return;
-    for (GameObject* go : w.AllObjects(false))
-        if (go->CompareTag(kCameraTag)) {
-            cameraTransform_.Reset(&go->transform());
-            return;
-        }
+    if (Transform* cam = MainCamera::Find()) {
+        cameraTransform_.Reset(cam);
+        return;
+    }
     lastCameraSearch_ = w.frameCount + 1;
 }
 

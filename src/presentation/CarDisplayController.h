@@ -37,8 +37,6 @@ namespace Vexbrum {
 class CarDisplayController : public vx::engine::Component {
     VX_TYPE(CarDisplayController, vx::engine::Component)
 public:
-    static constexpr const char* kCameraTag = "MainCamera";
-
     vx::engine::Ref<vx::engine::Text> playerName;
     vx::engine::Ref<vx::engine::Image> healthFillImage;
     vx::engine::Ref<vx::engine::Image> boostFillImage;

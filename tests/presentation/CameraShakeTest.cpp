@@ -171,6 +171,7 @@ TEST(CameraRig, FollowsTheLocalCarShakesOnItsBoostAndStopsWhenItDies) {
     CameraWorld t(true);
     GameObject* car = t.SpawnFree("brumix13", {4, 0.6f, -6}, 90);
     ASSERT_NE(car, nullptr);
+    const int boostListeners = car->GetComponent<CarMovement>()->OnEventCarBoostStart.Count();
     t.camera->WireLocalCar(car);
     t.camera->WireLocalCar(car);  // wiring twice adds nothing twice
     auto* rig = t.rig->GetComponent<FollowCameraRig>();
@@ -187,7 +188,7 @@ TEST(CameraRig, FollowsTheLocalCarShakesOnItsBoostAndStopsWhenItDies) {
     auto* move = car->GetComponent<CarMovement>();
     move->Boost();
     ASSERT_TRUE(move->IsBoosting());
-    EXPECT_EQ(move->OnEventCarBoostStart.Count(), 1);
+    EXPECT_EQ(move->OnEventCarBoostStart.Count(), boostListeners + 1);
     t.world.RunFrames(3);
     EXPECT_TRUE(t.shake->IsContinuousShaking());
     t.Seconds(move->boostDuration + 0.1);

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioManager.h"
 
 #include "engine/Log.h"
+#include "engine/audio/SoundSynth.h"
 
 namespace vx::engine {
 
@@ -31,28 +32,53 @@ void AudioManager::PlayPlaylist(const std::string& name) {
     StopMusic();
     playing_ = name;
     it->second.current = it->second.tracks.empty() ? -1 : 0;
-    if (output_ && it->second.current >= 0 && !IsPlaylistMuted(name))
-        output_("music", it->second.tracks[static_cast<std::size_t>(it->second.current)]);
+    SyncMusicMute();
+    if (output_ && it->second.current >= 0) {
+        const std::string& track = it->second.tracks[static_cast<std::size_t>(it->second.current)];
+        mixer_.Play(ClipFor(track, "menu_loop"), AudioMixer::Bus::Music, 0.55f, true);
+    }
 }
 
 void AudioManager::StopMusic() {
     for (auto& [n, p] : playlists_) p.current = -1;
     playing_.clear();
+    mixer_.StopBus(AudioMixer::Bus::Music);
+}
+
+void AudioManager::SyncMusicMute() {
+    mixer_.SetBusMuted(AudioMixer::Bus::Music, musicMuted_ || (!playing_.empty() && IsPlaylistMuted(playing_)));
+}
+
+std::shared_ptr<const AudioClip> AudioManager::ClipFor(const std::string& name, const char* fallback) {
+    if (auto clip = SoundSynth::Get(name)) return clip;
+    if (missing_.insert(name).second) Debug::LogWarning("audio: no sound '" + name + "', playing a placeholder");
+    return SoundSynth::Get(fallback);
+}
+
+void AudioManager::SetOutput(std::unique_ptr<AudioOutput> output) {
+    mixer_.StopAll();
+    output_ = std::move(output);
+    if (output_) mixer_.SetOutputRate(output_->SampleRate());
+    SyncMusicMute();
+    mixer_.SetBusMuted(AudioMixer::Bus::Sfx, sfxMuted_);
 }
 
 void AudioManager::MutePlaylist(const std::string& name, bool muted) {
     auto it = playlists_.find(name);
     if (it != playlists_.end()) it->second.muted = muted;
+    SyncMusicMute();
 }
 
 void AudioManager::MuteAllPlaylists() {
     musicMuted_ = true;
     for (auto& [n, p] : playlists_) p.muted = true;
+    SyncMusicMute();
 }
 
 void AudioManager::UnmuteAllPlaylists() {
     musicMuted_ = false;
     for (auto& [n, p] : playlists_) p.muted = false;
+    SyncMusicMute();
 }
 
 bool AudioManager::IsPlaylistMuted(const std::string& name) const {
@@ -61,13 +87,31 @@ bool AudioManager::IsPlaylistMuted(const std::string& name) const {
     return it != playlists_.end() && it->second.muted;
 }
 
-void AudioManager::SetSfxMuted(bool muted) { sfxMuted_ = muted; }
+void AudioManager::SetSfxMuted(bool muted) {
+    sfxMuted_ = muted;
+    mixer_.SetBusMuted(AudioMixer::Bus::Sfx, muted);
+}
 
-bool AudioManager::PlaySfx(const std::string& name) {
+bool AudioManager::PlaySfx(const std::string& name, float gain) {
     if (sfxMuted_) return false;
     ++sfxPlayed_;
-    if (output_) output_("sfx", name);
+    if (output_) mixer_.Play(ClipFor(name, "placeholder"), AudioMixer::Bus::Sfx, gain);
     return true;
+}
+
+std::uint32_t AudioManager::StartLoop(const std::string& name, float gain, float pitch) {
+    if (!output_) return 0;
+    return mixer_.Play(ClipFor(name, "placeholder"), AudioMixer::Bus::Sfx, gain, true, pitch);
+}
+
+void AudioManager::SetLoop(std::uint32_t loop, float gain, float pitch) {
+    if (loop == 0) return;
+    mixer_.SetGain(loop, gain);
+    mixer_.SetPitch(loop, pitch);
+}
+
+void AudioManager::StopLoop(std::uint32_t loop) {
+    if (loop != 0) mixer_.Stop(loop);
 }
 
 void AudioManager::Reset() {
@@ -76,6 +120,10 @@ void AudioManager::Reset() {
     musicMuted_ = false;
     sfxMuted_ = false;
     sfxPlayed_ = 0;
+    output_.reset();
+    mixer_.StopAll();
+    mixer_.SetBusMuted(AudioMixer::Bus::Music, false);
+    mixer_.SetBusMuted(AudioMixer::Bus::Sfx, false);
 }
 
 }  // namespace vx::engine

@@ -9,6 +9,9 @@ namespace vx::engine {
 class Selectable : public Component {
     VX_TYPE(Selectable, Component)
 public:
+    // The effect Button and Toggle play on a click.
+    static constexpr const char* kClickSound = "button";
+
     bool interactable = true;
     bool IsInteractable() const { return interactable && IsActiveAndEnabled(); }
     void SetInteractable(bool on) { interactable = on; }

@@ -1,5 +1,7 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/audio/AudioManager.h"
+
 #include "engine/GameObject.h"
 
 namespace vx::engine {
@@ -26,6 +28,8 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
     ShowGraphic();
 }
 void Toggle::OnPointerClick() {
-    if (IsInteractable()) SetIsOn(!isOn);
+    if (!IsInteractable()) return;
+    AudioManager::Get().PlaySfx(kClickSound);
+    SetIsOn(!isOn);
 }
 }  // namespace vx::engine
