@@ -1,8 +1,6 @@
 #include "shop/CarouselShopView.h"
 
 #include "analytics/AnalyticsEvent.h"
-#include "analytics/AnalyticsEvents.h"
-#include "analytics/AnalyticsKeys.h"
 #include "core/Callback.h"
 #include "app/GameHandler.h"
 #include "core/GameMessages.h"
@@ -222,11 +220,7 @@ void CarouselShopView::OnSelectCarouselItem() {
         SetLabel(GameStrings::ShopSelect, kLabelColor);
         VexMessaging::BroadcastGlobalEvent(GameMessages::EventOnCoinsUpdated, static_cast<int>(-car->Price()));
         onPurchaseSuccess.Invoke();
-        Analytics::AnalyticsEvent purchase(Analytics::AnalyticsEvents::UserPurchase);
-        purchase.AddParameter(Analytics::AnalyticsKeys::PurchasedItemID, car->ID());
-        purchase.AddParameter(Analytics::AnalyticsKeys::PurchaseAmounnt, car->Price());
-        purchase.AddParameter(Analytics::AnalyticsKeys::PurchaseRemainingCash, save.Coins());
-        purchase.LogEvent();
+        Analytics::AnalyticsEvent::LogUserPurchase(car->ID(), car->Price(), save.Coins());
         return;
     }
 
