@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Template.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
@@ -177,6 +180,82 @@ std::vector<BillboardBatch> CollectParticles(World& world) {
     (void)world;
 #endif
     return out;
+}
+
+std::vector<LookPart> LookOfTemplate(const std::string& name) {
+    std::vector<LookPart> parts;
+    auto tpl = Resources::TemplateExists(name) ? Resources::LoadTemplate(name) : nullptr;
+    if (!tpl) return parts;
+    auto vec3 = [](const Json& o, const char* key, Vector3 def) {
+        const auto it = o.find(key);
+        if (it == o.end() || !it->is_array() || it->size() != 3) return def;
+        return Vector3{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    };
+    std::function<void(const Json&, const glm::mat4&, bool)> walk = [&](const Json& o, const glm::mat4& parent, bool root) {
+        if (!o.is_object() || (o.contains("active") && o["active"] == false)) return;
+        glm::mat4 m = parent;
+        if (!root) {
+            m = m * glm::translate(glm::mat4(1), vec3(o, "position", {0, 0, 0})) *
+                glm::mat4_cast(math::Euler(vec3(o, "rotation", {0, 0, 0}))) * glm::scale(glm::mat4(1), vec3(o, "scale", {1, 1, 1}));
+        }
+        for (const Json& c : o.value("components", Json::array())) {
+            if (c.value("type", "") != "MeshRenderer") continue;
+            MeshRenderer mr;
+            mr.mesh = c.value("mesh", mr.mesh);
+            mr.size = vec3(c, "size", mr.size);
+            mr.offset = vec3(c, "offset", mr.offset);
+            mr.rotation = vec3(c, "rotation", mr.rotation);
+            if (const auto it = c.find("color"); it != c.end() && it->is_array() && it->size() == 4)
+                mr.color = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+            const auto shape = mr.shape();
+            parts.push_back({m * mr.LocalMatrix(), shape == MeshRenderer::Shape::Unknown ? MeshRenderer::Shape::Box : shape, mr.color});
+        }
+        for (const Json& c : o.value("children", Json::array())) walk(c, m, false);
+    };
+    try {
+        walk(tpl->Root(), glm::mat4(1), true);
+    } catch (const std::exception&) {
+        parts.clear();  // a number that is not one: no look rather than half of one
+    }
+    return parts;
+}
+
+void SceneRenderer::DrawPreview(const std::vector<LookPart>& parts, const Viewport& vp, float spin) {
+    if (parts.empty() || vp.width <= 0 || vp.height <= 0) return;
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClear(GL_DEPTH_BUFFER_BIT);  // within the scissor the caller set
+    const Vector3 target{0, 0.45f, 0};
+    const Vector3 eye = target + Vector3{4.4f * std::sin(spin), 2.4f, 4.4f * std::cos(spin)};
+    const glm::mat4 view = glm::lookAtLH(eye, target, math::Up);
+    const glm::mat4 proj = glm::perspectiveLH(glm::radians(38.0f), vp.width / static_cast<float>(vp.height), 0.1f, 50.0f);
+    glUseProgram(meshProgram_);
+    SetMat4(meshProgram_, "uViewProj", proj * view);
+    SetMat4(meshProgram_, "uLightViewProj", glm::mat4(1));
+    SetVec3(meshProgram_, "uLightDir", glm::normalize(Vector3{0.4f, -0.8f, 0.5f}));
+    SetVec3(meshProgram_, "uLightColor", {1.0f, 0.97f, 0.9f});
+    SetVec3(meshProgram_, "uAmbient", {0.3f, 0.33f, 0.4f});
+    SetVec3(meshProgram_, "uCameraPos", eye);
+    SetVec3(meshProgram_, "uFogColor", {0, 0, 0});
+    glUniform1f(glGetUniformLocation(meshProgram_, "uShadowOn"), 0.0f);
+    const GLint locModel = glGetUniformLocation(meshProgram_, "uModel");
+    const GLint locNormal = glGetUniformLocation(meshProgram_, "uNormalMat");
+    const GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
+    for (const LookPart& p : parts) {
+        const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(p.model)));
+        glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(p.model));
+        glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4f(locColor, p.color.r, p.color.g, p.color.b, p.color.a);
+        const auto& mesh = meshes_.Get(p.shape);
+        glBindVertexArray(mesh.vao);
+        glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+    }
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
 }
 
 bool SceneRenderer::Create(std::string* error) {

@@ -39,12 +39,25 @@ struct BillboardBatch {
     std::vector<Billboard> particles;
 };
 
+// One mesh of a template's look, in the template's own space.
+struct LookPart {
+    glm::mat4 model{1};
+    engine::MeshRenderer::Shape shape = engine::MeshRenderer::Shape::Box;
+    engine::Color color;
+};
+// Every MeshRenderer of a template's hierarchy (from its JSON, nothing instantiated).
+std::vector<LookPart> LookOfTemplate(const std::string& name);
+
 class SceneRenderer {
 public:
     bool Create(std::string* error);
     void Destroy();
     // Draws into the current framebuffer's `viewport` (drawable pixels).
     ViewInfo Draw(engine::World& world, const Viewport& viewport);
+
+    // A small turntable view of `parts` (a car in the shop) into `viewport`, turned by `spin`
+    // radians, over whatever is drawn there already.
+    void DrawPreview(const std::vector<LookPart>& parts, const Viewport& viewport, float spin);
 
     int shadowMapSize = 2048;
     // Figures of the last frame, for the frame bench.

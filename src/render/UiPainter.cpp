@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "engine/Files.h"
+#include "render/Gl.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Transform.h"
@@ -91,8 +92,69 @@ ImFont* UiPainter::FontFor(float pixels) const {
     return fonts_.back().second;
 }
 
+bool UiPainter::DrawSprite(ImDrawList* dl, const std::string& sprite, const ImVec2& a, const ImVec2& b, const Color& color) {
+    const float w = b.x - a.x, h = b.y - a.y;
+    if (sprite == "coin") {
+        const ImVec2 c((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+        const float r = std::min(w, h) * 0.5f;
+        dl->AddCircleFilled(c, r, ToU32(Color::Lerp(color, Color{0.45f, 0.3f, 0, color.a}, 0.45f)), 32);
+        dl->AddCircleFilled(ImVec2(c.x, c.y - r * 0.06f), r * 0.9f, ToU32(color), 32);
+        dl->AddCircle(c, r * 0.62f, ToU32(Color::Lerp(color, Color{0.5f, 0.32f, 0, color.a}, 0.5f)), 32, std::max(1.0f, r * 0.1f));
+        dl->AddCircleFilled(ImVec2(c.x - r * 0.3f, c.y - r * 0.35f), r * 0.16f, IM_COL32(255, 255, 255, 150), 16);
+        return true;
+    }
+    if (sprite == "coins_small" || sprite == "coins_medium" || sprite == "coins_large") {
+        // A pile: one, three or six coins, drawn from the back (top) to the front (bottom).
+        static const float medium[3][2] = {{0, -0.12f}, {-0.24f, 0.14f}, {0.24f, 0.14f}};
+        static const float large[6][2] = {{0, -0.27f}, {-0.15f, -0.03f}, {0.15f, -0.03f}, {-0.3f, 0.21f}, {0, 0.21f}, {0.3f, 0.21f}};
+        const int n = sprite == "coins_small" ? 1 : sprite == "coins_medium" ? 3 : 6;
+        const float r = std::min(w, h) * (n == 1 ? 0.45f : 0.26f);
+        for (int i = 0; i < n; ++i) {
+            const float* off = n == 1 ? nullptr : n == 3 ? medium[i] : large[i];
+            const ImVec2 c((a.x + b.x) * 0.5f + (off ? off[0] * w : 0), (a.y + b.y) * 0.5f + (off ? off[1] * h : 0));
+            DrawSprite(dl, "coin", ImVec2(c.x - r, c.y - r), ImVec2(c.x + r, c.y + r), color);
+        }
+        return true;
+    }
+    if (sprite.rfind("car_", 0) == 0 && scene_) {
+        auto it = looks_.find(sprite);
+        if (it == looks_.end()) it = looks_.emplace(sprite, LookOfTemplate(sprite.substr(4))).first;
+        if (it->second.empty()) return false;
+        // A backdrop in the picture's colour, lighter towards the floor the car stands on.
+        const ImU32 top = ToU32(Color::Lerp(Color{0.1f, 0.1f, 0.14f, 1}, color, 0.15f));
+        const ImU32 bottom = ToU32(Color::Lerp(Color{0.1f, 0.1f, 0.14f, 1}, color, 0.45f));
+        dl->AddRectFilledMultiColor(a, b, top, top, bottom, bottom);
+        (void)w;
+        previews_.push_back({this, &it->second, a.x, a.y, b.x, b.y, 0.75f + static_cast<float>(clock_) * 0.5f});
+        dl->AddCallback(&UiPainter::RunPreview, &previews_.back());
+        dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        return true;
+    }
+    return false;
+}
+
+void UiPainter::RunPreview(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto* p = static_cast<const Preview*>(cmd->UserCallbackData);
+    UiPainter* self = p->self;
+    // The picture's rectangle, cut by the clip rectangle in force (a scrolling carousel).
+    const float x0 = std::max(p->x0, cmd->ClipRect.x), y0 = std::max(p->y0, cmd->ClipRect.y);
+    const float x1 = std::min(p->x1, cmd->ClipRect.z), y1 = std::min(p->y1, cmd->ClipRect.w);
+    if (x1 <= x0 || y1 <= y0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(x0), static_cast<GLint>(self->displayHeight_ - y1), static_cast<GLsizei>(x1 - x0),
+              static_cast<GLsizei>(y1 - y0));
+    Viewport vp;
+    vp.x = static_cast<int>(p->x0);
+    vp.y = static_cast<int>(self->displayHeight_ - p->y1);
+    vp.width = static_cast<int>(p->x1 - p->x0);
+    vp.height = static_cast<int>(p->y1 - p->y0);
+    self->scene_->DrawPreview(*p->parts, vp, p->spin);
+}
+
 void UiPainter::Draw(World& world, const Window& window, const ViewInfo& view, double dt) {
     drawnWidgets = 0;
+    previews_.clear();
+    displayHeight_ = static_cast<float>(window.drawableHeight());
     clock_ += dt;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(window.drawableWidth()), static_cast<float>(window.drawableHeight()));
@@ -161,6 +223,11 @@ void UiPainter::DrawNode(ImDrawList* dl, GameObject& go, const Mapping& m, bool 
         if (auto* img = go.GetComponent<Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0) {
             ImVec2 end = b;
             if (img->type == Image::Type::Filled) end.x = a.x + (b.x - a.x) * std::clamp(img->fillAmount, 0.0f, 1.0f);
+            if (!img->sprite.empty() && img->type != Image::Type::Filled && DrawSprite(dl, img->sprite, a, b, img->color)) {
+                end.x = a.x;  // drawn
+            } else if (!img->sprite.empty() && warned_.insert(img->sprite).second) {
+                Debug::LogWarning("render: no picture '" + img->sprite + "'; drawn as a plain rectangle");
+            }
             if (end.x > a.x) {
                 const ImU32 top = ToU32(Color::Lerp(img->color, Color{1, 1, 1, img->color.a}, 0.12f));
                 const ImU32 bottom = ToU32(img->color);

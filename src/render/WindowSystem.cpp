@@ -27,6 +27,7 @@ std::unique_ptr<WindowSystem> WindowSystem::Open(const WindowOptions& options, s
         if (error) *error = why;
         return nullptr;
     }
+    ws->ui_.SetSceneRenderer(&ws->scene_);
     ws->created_ = true;
     ws->input_ = std::make_shared<SdlInput>(ws->window_);
     Debug::Log("window: OpenGL " + ws->window_.glVersion());
