@@ -12,19 +12,11 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "services/UtcTime.h"
 
 namespace vx::services {
 
 namespace {
-std::string UtcNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return stamp;
-}
-
 // Appends one line with a single write, so lines of one process never interleave.
 bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -45,7 +37,7 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& e
 void Append(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {
     const std::string path = engine::Application::persistentDataPath() + "/analytics.jsonl";
     std::string error;
-    if (!AppendLine(path, JsonLinesAnalytics::Line(name, parameters, UtcNow()), error))
+    if (!AppendLine(path, JsonLinesAnalytics::Line(name, parameters, UtcTimestamp()), error))
         engine::Debug::LogError("analytics: cannot append " + name + " to " + path + ": " + error);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "services/purchase/Receipt.h"
+#include "services/UtcTime.h"
 
 namespace vx::services {
 
@@ -16,15 +17,6 @@ namespace Debug = vx::engine::Debug;
 namespace Files = vx::engine::Files;
 
 namespace {
-std::string UtcNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return stamp;
-}
-
 std::string NewTransactionId() {
     static std::mt19937_64 rng{std::random_device{}() ^
                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
@@ -199,7 +191,7 @@ SandboxStore::Transaction SandboxStore::NewTransaction(const std::string& produc
     t.id = NewTransactionId();
     t.productId = productId;
     t.state = state;
-    t.receipt = Receipt::Make({SandboxStoreName, t.id, productId, UtcNow()});
+    t.receipt = Receipt::Make({SandboxStoreName, t.id, productId, UtcTimestamp()});
     t.signature = Receipt::Sign(settings_->receiptKey, t.receipt);
     return t;
 }
