@@ -4,10 +4,12 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioManager.h"
 #include "engine/input/Input.h"
 #include "render/Gl.h"
 #include "render/LeakCheckPause.h"
 #include "render/Screenshot.h"
+#include "render/audio/SdlAudioOutput.h"
 
 namespace vx::render {
 
@@ -30,6 +32,13 @@ std::unique_ptr<WindowSystem> WindowSystem::Open(const WindowOptions& options, s
     ws->ui_.SetSceneRenderer(&ws->scene_);
     ws->created_ = true;
     ws->input_ = std::make_shared<SdlInput>(ws->window_);
+    // Sound plays through the window's device; without one the game is silent, as headless.
+    if (auto audio = SdlAudioOutput::Open(&why)) {
+        AudioManager::Get().SetOutput(std::move(audio));
+        ws->audio_ = true;
+    } else {
+        Debug::LogWarning("window: " + why + "; the game stays silent");
+    }
     Debug::Log("window: OpenGL " + ws->window_.glVersion());
     return ws;
 }
@@ -37,6 +46,7 @@ std::unique_ptr<WindowSystem> WindowSystem::Open(const WindowOptions& options, s
 WindowSystem::~WindowSystem() {
     const LeakCheckPause pause;
     Detach();
+    if (audio_) AudioManager::Get().SetOutput(nullptr);
     if (created_) {
         ui_.Destroy();
         scene_.Destroy();

@@ -48,6 +48,7 @@ private:
     std::shared_ptr<SdlInput> input_;
     engine::World* world_ = nullptr;
     bool created_ = false;
+    bool audio_ = false;  // this window gave the audio manager its device
     std::string shotFile_;
     double shotAt_ = 0;
     bool shotDone_ = false, shotWritten_ = false;

@@ -35,7 +35,7 @@ void AudioManager::PlayPlaylist(const std::string& name) {
     SyncMusicMute();
     if (output_ && it->second.current >= 0) {
         const std::string& track = it->second.tracks[static_cast<std::size_t>(it->second.current)];
-        mixer_.Play(ClipFor(track, "menu_loop"), AudioMixer::Bus::Music, 0.55f, true);
+        mixer_.Play(ClipFor(track, "menu_loop"), AudioMixer::Bus::Music, kMusicGain, true);
     }
 }
 
@@ -61,6 +61,13 @@ void AudioManager::SetOutput(std::unique_ptr<AudioOutput> output) {
     if (output_) mixer_.SetOutputRate(output_->SampleRate());
     SyncMusicMute();
     mixer_.SetBusMuted(AudioMixer::Bus::Sfx, sfxMuted_);
+    // Music chosen before the device came is heard from now on.
+    if (output_ && !playing_.empty()) {
+        const Playlist& p = playlists_.at(playing_);
+        if (p.current >= 0)
+            mixer_.Play(ClipFor(p.tracks[static_cast<std::size_t>(p.current)], "menu_loop"), AudioMixer::Bus::Music,
+                        kMusicGain, true);
+    }
 }
 
 void AudioManager::MutePlaylist(const std::string& name, bool muted) {

@@ -32,6 +32,8 @@ public:
         int current = -1;  // index of the playing track; -1: stopped
     };
 
+    static constexpr float kMusicGain = 0.55f;  // music sits under the effects
+
     // The process's audio manager.
     static AudioManager& Get();
 
