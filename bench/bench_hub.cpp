@@ -88,7 +88,7 @@ typename Shape<Arity>::Args MakeArgs() {
     if constexpr (Arity == 3) return {i, f, d};
 }
 
-constexpr std::string_view kEvent = GameMessages::EventOnAIScoreUpdated;
+constexpr EventName kEvent = GameMessages::EventOnAIScoreUpdated;
 
 template <int Arity>
 void Hub(benchmark::State& state) {

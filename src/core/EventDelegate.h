@@ -37,13 +37,21 @@ public:
 private:
     friend class MessageCenter;
     explicit EventDelegate(ListenerList* adopt) : list_(adopt) { Retain(); }
-    void Retain() {
+    // Inline both ways: every broadcast takes and drops one handle. Freeing the list is rare and
+    // stays out of line.
+    [[gnu::always_inline]] void Retain() {
         if (list_) ++list_->refs_;
     }
-    void Release() {
-        if (list_ && --list_->refs_ == 0) delete list_;
+    [[gnu::always_inline]] void Release() {
+        if (list_ && --list_->refs_ == 0) Free(list_);
     }
-    bool IsShared() const { return list_->refs_ > 1; }
+    // A list that a broadcast still walks is left to that broadcast to free.
+    [[gnu::noinline, gnu::cold]] static void Free(ListenerList* list) {
+        if (list->walking_) list->orphaned_ = true;
+        else delete list;
+    }
+    // Changing the list in place would be seen by another handle or a running broadcast.
+    bool IsShared() const { return list_->refs_ > 1 || list_->walking_; }
 
     ListenerList* list_ = nullptr;
 };

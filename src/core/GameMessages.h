@@ -7,10 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "core/EventName.h"
+
 namespace VexScripts::Events {
 
-// Spells the value from the name, so the two cannot drift apart.
-#define VX_GAME_MESSAGE(name) static constexpr std::string_view name = #name
+// Spells the value from the name, so the two cannot drift apart. Interned: the hubs recognise
+// these names by address (see EventName).
+#define VX_GAME_MESSAGE(name) static constexpr EventName name{#name}
 
 struct GameMessages {
     // On the car's object; contact record. CarContact -> CarMovement.

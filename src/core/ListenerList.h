@@ -3,10 +3,11 @@
 // name's signature), in the order they were added.
 //
 // Lists are shared copy-on-write through EventDelegate handles: the hub holds one handle per
-// name and every running broadcast holds another, so a list is never changed while a broadcast
-// walks it. The hub changes a list in place only while its own handle is the sole one, and
-// otherwise swaps in a changed copy. Reference counts are plain integers: the hub is used from
-// the main thread only.
+// name and GetEventDelegate hands out others. A running broadcast marks the list it walks
+// instead of taking a handle (a flag costs a broadcast less than a count it must change twice),
+// so a list is never changed while a broadcast walks it: the hub changes a list in place only
+// while its own handle is the sole one and no broadcast walks it, and otherwise swaps in a
+// changed copy. Counts and flags are plain: the hub is used from the main thread only.
 
 #include <cstddef>
 #include <string>
@@ -51,6 +52,10 @@ private:
     const std::type_info* signature_;
     const std::string& (*signatureName_)();
     std::size_t refs_ = 0;  // EventDelegate handles on this list
+    // A broadcast walks the list. The hub then changes a copy, and a list whose last handle goes
+    // while it is walked is freed by the outermost broadcast when it ends (orphaned_).
+    bool walking_ = false;
+    bool orphaned_ = false;
 };
 
 template <class F>

@@ -13,6 +13,10 @@
 // listener take effect from the next broadcast on. The lists are shared copy-on-write, so a
 // broadcast allocates nothing; a change made during a broadcast copies the list once.
 //
+// Names: any std::string_view, compared by content. An interned EventName (the GameMessages
+// constants) takes the fast path: its hash is precomputed, and the hub remembers the last name it
+// found by the address of its characters, so broadcasting it again costs two comparisons.
+//
 // Main thread only: no locks.
 
 #include <cassert>
@@ -28,6 +32,7 @@
 #include "core/BroadcastException.h"
 #include "core/Callback.h"
 #include "core/EventDelegate.h"
+#include "core/EventName.h"
 #include "core/ListenerException.h"
 #include "core/ListenerList.h"
 
@@ -35,10 +40,11 @@ namespace VexScripts::Events {
 
 class MessageCenter {
 public:
-    // Event names compare ordinally: byte for byte, case-sensitive.
+    // Event names compare ordinally: byte for byte, case-sensitive. An EventName brings its hash.
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+        std::size_t operator()(std::string_view name) const noexcept { return HashEventName(name); }
+        std::size_t operator()(const EventName& name) const noexcept { return name.hash(); }
     };
     // Event name -> its listener list. A name has an entry only while it has listeners.
     using EventTable = std::unordered_map<std::string, EventDelegate, NameHash, std::equal_to<>>;
@@ -66,10 +72,26 @@ public:
     void Broadcast(std::string_view eventType, A&&... args) {
         BroadcastTyped<BroadcastArg<A>...>(eventType, std::forward<A>(args)...);
     }
+    template <class... A>
+    [[gnu::always_inline]] void Broadcast(const EventName& eventType, A&&... args) {
+        BroadcastTyped<BroadcastArg<A>...>(eventType, std::forward<A>(args)...);
+    }
 
     // The untyped broadcast: calls every listener of type F under the name with `args`.
     template <class F, class... A>
-    void BroadcastAs(std::string_view eventType, const A&... args);
+    void BroadcastAs(std::string_view eventType, const A&... args) {
+        Deliver<F>(eventType, Find(eventType), args...);
+    }
+    template <class F, class... A>
+    [[gnu::always_inline]] void BroadcastAs(const EventName& eventType, const A&... args) {
+        if (lastInterned_ == eventType.data()) [[likely]] {
+            EventTable::value_type* entry = lastFound_;
+            if (!entry) __builtin_unreachable();  // a remembered interned name always has its entry
+            Deliver<F>(eventType, entry, args...);
+        } else {
+            Deliver<F>(eventType, Find(eventType), args...);
+        }
+    }
 
     // The list registered under the name (a snapshot), or an empty handle.
     EventDelegate GetEventDelegate(std::string_view eventType) const;
@@ -81,10 +103,15 @@ public:
     const EventTable& eventTable() const { return eventTable_; }
 
 private:
-    template <class... Args>
-    void BroadcastTyped(std::string_view eventType, const Args&... args) {
+    template <class... Args, class Name>
+    [[gnu::always_inline]] void BroadcastTyped(const Name& eventType, const Args&... args) {
         BroadcastAs<Callback<Args...>>(eventType, args...);
     }
+    // Inline into every broadcast: with one listener the call itself would cost about as much as
+    // the listener does.
+    template <class F, class... A>
+    [[gnu::always_inline]] inline void Deliver(std::string_view eventType, EventTable::value_type* entry,
+                                               const A&... args);
 
     // The list in `slot`, made private to the table first when a broadcast or a handle shares it.
     template <class F>
@@ -101,15 +128,34 @@ private:
         auto it = eventTable_.find(eventType);
         if (it == eventTable_.end()) return nullptr;
         // The const queries (HasListener, GetEventDelegate) remember too; the entry is ours.
-        lastFound_ = const_cast<EventTable::value_type*>(&*it);
+        Remember(const_cast<EventTable::value_type*>(&*it), nullptr);
         return lastFound_;
+    }
+    // An interned name is recognised by the address of its characters: they are constant for
+    // the whole program and end with their terminator, so equal addresses mean equal names.
+    EventTable::value_type* Find(const EventName& eventType) const {
+        // A remembered interned name always has its entry (Remember sets both, Erase clears both).
+        if (lastInterned_ == eventType.data()) return lastFound_;
+        auto it = eventTable_.find(eventType);
+        if (it == eventTable_.end()) return nullptr;
+        Remember(const_cast<EventTable::value_type*>(&*it), eventType.data());
+        return lastFound_;
+    }
+    void Remember(EventTable::value_type* entry, const char* interned) const {
+        lastFound_ = entry;
+        lastInterned_ = interned;
     }
     // Every erase goes through here, so the remembered entry never dangles.
     void Erase(EventTable::value_type* entry) {
-        if (lastFound_ == entry) lastFound_ = nullptr;
+        if (lastFound_ == entry) Remember(nullptr, nullptr);
         eventTable_.erase(eventTable_.find(entry->first));
     }
 
+    // The outermost broadcast on a list is done with it.
+    static void EndWalk(ListenerList* list) {
+        list->walking_ = false;
+        if (list->orphaned_) EventDelegate::Free(list);
+    }
     [[noreturn]] static void ThrowAddMismatch(std::string_view eventType, const std::string& current,
                                               const std::string& offered);
     [[noreturn]] static void ThrowRemoveWithoutListeners(std::string_view eventType);
@@ -120,6 +166,8 @@ private:
     EventTable eventTable_;
     // Nodes of an unordered_map keep their address until erased, also across rehashing.
     mutable EventTable::value_type* lastFound_ = nullptr;
+    // The characters of the interned name lastFound_ was found by; null when found by content.
+    mutable const char* lastInterned_ = nullptr;
 };
 
 template <class F>
@@ -158,13 +206,22 @@ void MessageCenter::RemoveListener(std::string_view eventType, const F& listener
 }
 
 template <class F, class... A>
-void MessageCenter::BroadcastAs(std::string_view eventType, const A&... args) {
-    EventTable::value_type* entry = Find(eventType);
+inline void MessageCenter::Deliver(std::string_view eventType, EventTable::value_type* entry, const A&... args) {
     if (!entry) return;
-    if (entry->second->Signature() != typeid(F)) ThrowBroadcastMismatch(eventType);
-    // The snapshot: while this handle lives, changes to the name go to a copy.
-    const EventDelegate snapshot = entry->second;
-    for (const F& listener : static_cast<const TypedListenerList<F>&>(*snapshot).items) listener(args...);
+    // Type identities are unique objects in one program; the name comparison is the fallback.
+    const std::type_info& signature = entry->second->Signature();
+    if (&signature != &typeid(F) && signature != typeid(F)) ThrowBroadcastMismatch(eventType);
+    // The snapshot: while the list is marked as walked, changes to the name go to a copy.
+    ListenerList* list = entry->second.list_;
+    const bool outermost = !list->walking_;
+    list->walking_ = true;
+    try {
+        for (const F& listener : static_cast<const TypedListenerList<F>*>(list)->items) listener(args...);
+    } catch (...) {
+        if (outermost) EndWalk(list);
+        throw;
+    }
+    if (outermost) EndWalk(list);
 }
 
 }  // namespace VexScripts::Events

@@ -31,6 +31,10 @@ public:
     static void BroadcastGlobalEvent(std::string_view eventType, A&&... args) {
         globalMessageCenter().Broadcast(eventType, std::forward<A>(args)...);
     }
+    template <class... A>
+    static void BroadcastGlobalEvent(const EventName& eventType, A&&... args) {
+        globalMessageCenter().Broadcast(eventType, std::forward<A>(args)...);
+    }
 };
 
 }  // namespace VexScripts::Events

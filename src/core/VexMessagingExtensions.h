@@ -40,6 +40,10 @@ public:
     static void BroadcastEvent(const vx::engine::GameObject* object, std::string_view eventType, A&&... args) {
         GetMessageCenter(object).Broadcast(eventType, std::forward<A>(args)...);
     }
+    template <class... A>
+    static void BroadcastEvent(const vx::engine::GameObject* object, const EventName& eventType, A&&... args) {
+        GetMessageCenter(object).Broadcast(eventType, std::forward<A>(args)...);
+    }
 
     // Number of per-object hubs made so far (they are never removed).
     static std::size_t HubCount();

@@ -68,6 +68,10 @@ TEST(ComponentExtensions, ExecuteOnTimerFiresOnceAfterItsTimeUnlessItsOwnerStops
     world.RunFrames(60);
     EXPECT_EQ(fired, 1);
 
-    CE::ExecuteOnTimer(*owner, 0.1f, nullptr);  // no callback: just ends
-    world.RunFrames(20);
+    // No callback: the timer runs its time and ends, without an error.
+    auto bare = CE::ExecuteOnTimer(*owner, 0.1f, nullptr);
+    EXPECT_TRUE(bare.IsRunning());
+    EXPECT_TRUE(Errors([&] { world.RunFrames(20); }).empty());
+    EXPECT_FALSE(bare.IsRunning());
+    EXPECT_EQ(fired, 1);
 }

@@ -240,3 +240,54 @@ TEST_F(MessageCenterTest, AnyCallableTypeIsASignatureOfItsOwn) {
     EXPECT_EQ(hub.GetEventDelegate("Net")->Size(), 1u);
     EXPECT_EQ(d->Size(), 2u) << "the snapshot taken before is unchanged";
 }
+
+namespace {
+constexpr EventName kE{"E"};
+constexpr char kOtherCopy[] = "xE";
+constexpr EventName kSameText{std::string_view(kOtherCopy + 1, 1)};  // "E" at another address
+
+struct SelfRemover {
+    MessageCenter* hub;
+    int calls = 0;
+    void On() {
+        ++calls;
+        hub->RemoveListener(kE, Callback<>(this, &SelfRemover::On));
+        hub->Broadcast(kE);  // the list it was on is gone: nothing is found
+    }
+};
+}  // namespace
+
+TEST_F(MessageCenterTest, InternedNamesFindTheSameListenersAsTheirTextAndForgetRemovedOnes) {
+    Probe& a = Make("a");
+    Probe& f = Make("f");
+    hub.AddListener(kE, Callback<int>(&a, &Probe::OnInt));
+    hub.Broadcast(kE, 1);
+    hub.Broadcast(kSameText, 2);
+    hub.Broadcast("E", 3);
+    hub.AddListener("F", Callback<int>(&f, &Probe::OnInt));
+    hub.Broadcast("F", 4);  // found by text in between
+    hub.Broadcast(kE, 5);
+    EXPECT_EQ(ErrorOf([&] { hub.Broadcast(kE, std::string("x")); }).substr(0, 10), "Broadcast:");
+    hub.RemoveListener("E", Callback<int>(&a, &Probe::OnInt));
+    hub.Broadcast(kE, 6);  // no entry any more
+    hub.AddListener("E", Callback<int>(&f, &Probe::OnInt));
+    hub.Broadcast(kE, 7);  // a new entry under the same name
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:1", "a:2", "a:3", "f:4", "a:5", "f:7"}));
+}
+
+TEST_F(MessageCenterTest, TheOnlyListenerRemovingItselfMidBroadcastLeavesNothingBehind) {
+    SelfRemover r{&hub};
+    hub.AddListener(kE, Callback<>(&r, &SelfRemover::On));
+    hub.Broadcast(kE);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_FALSE(hub.HasListener(kE));
+    hub.Broadcast(kE);
+    EXPECT_EQ(r.calls, 1);
+    // A handle taken before keeps the old list readable after the hub dropped it.
+    hub.AddListener(kE, Callback<>(&r, &SelfRemover::On));
+    const EventDelegate held = hub.GetEventDelegate(kE);
+    hub.Broadcast(kE);
+    EXPECT_EQ(r.calls, 2);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Size(), 1u);
+}
