@@ -96,9 +96,9 @@ void Load(const std::string& dir) {
     // Every entry that reads is kept; the others go back to their defaults (they are dropped),
     // and the file is kept aside as it was before the store writes it again without them.
     std::vector<std::string> bad;
-    for (const auto& [key, v] : j.items()) {
-        if (auto value = ReadEntry(v)) s.values[key] = std::move(*value);
-        else bad.push_back(key);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (auto value = ReadEntry(it.value())) s.values[it.key()] = std::move(*value);
+        else bad.push_back(it.key());
     }
     if (bad.empty()) return;
     std::string names;
