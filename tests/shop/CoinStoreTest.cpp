@@ -149,29 +149,41 @@ TEST_F(CoinStoreTest, AFailedStartIsReportedWhenTheStorePageOpens) {
     }
 }
 
-TEST_F(CoinStoreTest, ACatalogueThatCannotBeUsedSellsNothingAndTheRestOfTheShopWorks) {
-    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
-        {"missing", [](const std::string& f) { fs::remove(f); }},
-        {"malformed", [](const std::string& f) { std::ofstream(f) << R"({"type": "IAPCatalogue", "definitions": [)"; }},
-        {"duplicate",
-         [](const std::string& f) {
-             auto j = nlohmann::json::parse(std::ifstream(f));
-             j["definitions"].push_back(j["definitions"][0]);
-             std::ofstream(f) << j.dump();
-         }},
+TEST_F(CoinStoreTest, ACatalogueOrStoreSettingsThatCannotBeUsedSellNothingAndTheRestOfTheShopWorks) {
+    auto remove = [](const std::string& f) { fs::remove(f); };
+    auto truncate = [](const std::string& f) { std::ofstream(f) << R"({"type": "IAPCatalogue", "definitions": [)"; };
+    auto duplicate = [](const char* list) {
+        return [list](const std::string& f) {
+            auto j = nlohmann::json::parse(std::ifstream(f));
+            j[list].push_back(j[list][0]);
+            std::ofstream(f) << j.dump();
+        };
     };
-    for (const auto& [what, breakIt] : cases) {
+    struct Case {
+        const char* what;
+        const char* file;  // below assets/data
+        std::function<void(const std::string&)> breakIt;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"catalogue missing", "IAP/Catalogue.json", remove, "catalogue 'IAP/Catalogue' is missing"},
+        {"catalogue malformed", "IAP/Catalogue.json", truncate, "catalogue 'IAP/Catalogue' is missing or cannot be read"},
+        {"catalogue names a product twice", "IAP/Catalogue.json", duplicate("definitions"), "is named twice"},
+        {"store settings missing", "IAP/SandboxStore.json", remove, "store settings 'IAP/SandboxStore'"},
+        {"store settings name a product twice", "IAP/SandboxStore.json", duplicate("products"), "is named twice"},
+    };
+    for (const Case& c : cases) {
         LeaveScenes();
         fs::remove(SavePath());  // each case starts as a first start
         Restart();
-        breakIt(CopyAssets() + "/data/IAP/Catalogue.json");
+        c.breakIt(CopyAssets() + "/data/" + c.file);
         std::vector<std::string> errors = Logged(LogLevel::Error, [&] { EnterShop(600); });
-        ASSERT_FALSE(errors.empty()) << what;
-        EXPECT_NE(errors.back().find("catalogue 'IAP/Catalogue'"), std::string::npos) << what << ": " << errors.back();
+        ASSERT_FALSE(errors.empty()) << c.what;
+        EXPECT_NE(errors.back().find(c.logged), std::string::npos) << c.what << ": " << errors.back();
         Click("Canvas/CoinsTab");
         world->RunFrames(60);
-        EXPECT_TRUE(ShownIds().empty()) << what;
-        EXPECT_EQ(Dialogs(), (DialogList{{"Ooops!", "Coin store unavailable at the moment"}})) << what;
+        EXPECT_TRUE(ShownIds().empty()) << c.what;
+        EXPECT_EQ(Dialogs(), (DialogList{{"Ooops!", "Coin store unavailable at the moment"}})) << c.what;
         CloseDialogs();
 
         // The car shop still sells.
@@ -179,8 +191,8 @@ TEST_F(CoinStoreTest, ACatalogueThatCannotBeUsedSellsNothingAndTheRestOfTheShopW
         world->RunFrames(30);
         Click(std::string(kCarShop) + "/NextButton");
         Click(std::string(kCarShop) + "/ActionButton");
-        EXPECT_EQ(SaveFile()["coins"], 100) << what;
-        EXPECT_TRUE(GameHandler::Instance()->PlayerData().IsCarUnlocked("skidlet")) << what;
+        EXPECT_EQ(SaveFile()["coins"], 100) << c.what;
+        EXPECT_TRUE(GameHandler::Instance()->PlayerData().IsCarUnlocked("skidlet")) << c.what;
     }
 }
 
