@@ -10,6 +10,7 @@
 #include "services/purchase/Receipt.h"
 #include "services/purchase/SandboxStore.h"
 #include "shop/IAPCatalogue.h"
+#include "shop/SandboxPurchaseDialog.h"
 
 namespace Vexbrum {
 
@@ -23,6 +24,7 @@ VX_REGISTER(IAPManager)
 void IAPManager::Describe(Describer<IAPManager>& d) {
     d.Field("catalogueAsset", &IAPManager::catalogueAsset);
     d.Field("storeSettingsAsset", &IAPManager::storeSettingsAsset);
+    d.Field("sandboxDialogTemplate", &IAPManager::sandboxDialogTemplate);
     d.Field("definitions", &IAPManager::definitions).InspectOnly();
     d.Field("isInitializing", &IAPManager::isInitializing).InspectOnly();
 }
@@ -73,8 +75,14 @@ void IAPManager::Initialize() {
             Fail(IAPResult::Unavailable);
             return;
         }
-        store_ = std::make_unique<svc::SandboxStore>(
+        auto sandbox = std::make_unique<svc::SandboxStore>(
             settings, Application::persistentDataPath() + "/" + settings->ledgerFile);
+        Ref<IAPManager> self(this);
+        sandbox->SetOutcomeChooser([self](const svc::Product& product, std::function<void(const std::string&)> answer) {
+            if (IAPManager* manager = self.Get()) manager->AskSandboxOutcome(product, std::move(answer));
+            else answer("Cancelled");
+        });
+        store_ = std::move(sandbox);
     }
     definitions = catalogue->definitions;
     receiptKey_ = catalogue->receiptKey;
@@ -91,6 +99,18 @@ void IAPManager::Initialize() {
         products.push_back(std::move(p));
     }
     store_->Initialize(products, this);
+}
+
+void IAPManager::AskSandboxOutcome(const svc::Product& product, std::function<void(const std::string&)> answer) {
+    const auto tpl = Resources::LoadTemplate(sandboxDialogTemplate);
+    GameObject* dialog = tpl ? World::Current().Instantiate(*tpl) : nullptr;
+    SandboxPurchaseDialog* sheet = dialog ? dialog->GetComponent<SandboxPurchaseDialog>() : nullptr;
+    if (!sheet) {
+        LE::LogError(*this, "no sandbox purchase dialog '" + sandboxDialogTemplate + "': the purchase is cancelled");
+        answer("Cancelled");
+        return;
+    }
+    sheet->Show(product.metadata.localizedTitle, product.metadata.localizedPriceString, std::move(answer));
 }
 
 void IAPManager::OnInitialized(svc::Store& store) {

@@ -40,6 +40,8 @@ public:
     // Data assets by name: the catalogue and the store's settings.
     std::string catalogueAsset = "IAP/Catalogue";
     std::string storeSettingsAsset = "IAP/SandboxStore";
+    // The template of the sandbox store's purchase sheet, shown when its settings say "Ask".
+    std::string sandboxDialogTemplate = "SandboxPurchaseDialog";
 
     std::vector<VexScripts::IAP::IAPItemDefinition> definitions;  // the catalogue, in display order
     bool isInitializing = false;
@@ -85,6 +87,7 @@ private:
     void FinishPurchase(const std::string& productId, IAPResult result);
     const IAPItem* FindItem(const std::string& productId) const;
     void ConfirmGrantsOnDisk();
+    void AskSandboxOutcome(const vx::services::Product& product, std::function<void(const std::string&)> answer);
 
     std::unique_ptr<vx::services::Store> store_;
     vx::services::Store* controller_ = nullptr;

@@ -9,6 +9,7 @@
 #include "services/purchase/SandboxStoreSettings.h"
 #include "shop/IAPManager.h"
 #include "shop/StoreController.h"
+#include "shop/SandboxPurchaseDialog.h"
 #include "shop/StoreItemDisplay.h"
 #include "uikit/pool/ObjectPool.h"
 
@@ -212,5 +213,39 @@ TEST_F(CoinStoreTest, EntriesReusedFromThePoolMakeOnePurchaseRequestPerPress) {
     EXPECT_EQ(WaitForDialogs(), (DialogList{{"Success", "Purchase Successful!"}}));
     world->RunFrames(120);
     EXPECT_EQ(Dialogs().size(), 1u) << "no second request from an old connection";
+    EXPECT_EQ(Coins(), 500);
+}
+
+TEST_F(CoinStoreTest, SetToAskTheSandboxLetsThePlayerPickEachOutcomeInItsOwnSheet) {
+    Settings()->purchaseOutcome = "Ask";
+    OpenCoinStore(0);
+    auto sheet = [&] { return world->FindObjectOfType<Vexbrum::SandboxPurchaseDialog>(); };
+    const std::pair<const char*, Dialog> answers[] = {
+        {"DeclineButton", {"Failed!", "Failed to connect to store. Please try again later."}},
+        {"CancelButton", {"Failed!", "Transaction has beem cancelled."}},
+        {"BuyButton", {"Success", "Purchase Successful!"}},
+    };
+    for (const auto& [button, shown] : answers) {
+        Buy(kSmall);
+        ASSERT_NE(sheet(), nullptr) << button;
+        EXPECT_EQ(sheet()->messageText->text, "Buy Pile of Coins for $0.99?");
+        Click(std::string("SandboxPurchaseDialog/Panel/") + button);
+        EXPECT_EQ(WaitForDialogs(), DialogList{shown}) << button;
+        EXPECT_EQ(sheet(), nullptr) << button;
+        CloseDialogs();
+    }
+    EXPECT_EQ(Coins(), 500);
+
+    // A sheet left unanswered when the player leaves the shop cancels its purchase.
+    Buy(kSmall);
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(world->LoadSceneNow("Shop"));
+    world->RunFrames(5);
+    EXPECT_TRUE(GameHandler::Instance()->GetIAPManager()->purchaseDictionary.empty());
+    Click("Canvas/CoinsTab");
+    world->RunFrames(30);
+    Buy(kSmall);
+    EXPECT_NE(sheet(), nullptr) << "a new purchase, not one still on queue";
+    EXPECT_TRUE(Dialogs().empty());
     EXPECT_EQ(Coins(), 500);
 }

@@ -141,15 +141,32 @@ void SandboxStore::InitiatePurchase(const std::string& productId) {
         Schedule(a, 0);
         return;
     }
-    const std::string& outcome = settings_->purchaseOutcome;
-    if (outcome == "Cancelled" || outcome == "Failed") {
-        a.kind = Answer::Kind::Failed;
-        a.reason = outcome == "Cancelled" ? PurchaseFailureReason::UserCancelled : PurchaseFailureReason::PaymentDeclined;
-    } else {
-        // Success or Pending: the transaction is made when the player's answer arrives.
-        a.kind = Answer::Kind::Bought;
+    if (settings_->purchaseOutcome == "Ask" && chooser_) {
+        // The answer comes when the player picks it; this store may be gone by then.
+        std::weak_ptr<bool> alive = alive_;
+        chooser_(*p, [this, alive, productId](const std::string& outcome) {
+            if (alive.lock()) ScheduleOutcome(productId, outcome, 0);
+        });
+        return;
     }
-    Schedule(a, settings_->answerSeconds);
+    ScheduleOutcome(productId, settings_->purchaseOutcome == "Ask" ? "Success" : settings_->purchaseOutcome,
+                    settings_->answerSeconds);
+}
+
+void SandboxStore::ScheduleOutcome(const std::string& productId, const std::string& outcome, double delay) {
+    Answer a{};
+    a.productId = productId;
+    if (outcome == "Success" || outcome == "Pending") {
+        // The transaction is made when the answer falls due.
+        a.kind = Answer::Kind::Bought;
+        a.pending = outcome == "Pending";
+    } else {
+        a.kind = Answer::Kind::Failed;
+        a.reason = outcome == "Cancelled" ? PurchaseFailureReason::UserCancelled
+                   : outcome == "Failed"  ? PurchaseFailureReason::PaymentDeclined
+                                          : PurchaseFailureReason::Unknown;
+    }
+    Schedule(a, delay);
 }
 
 void SandboxStore::ConfirmPendingPurchase(const std::string& transactionID) {
@@ -227,7 +244,7 @@ void SandboxStore::Deliver(const Answer& a) {
             return;
         }
         case Answer::Kind::Bought: {
-            const bool pending = settings_->purchaseOutcome == "Pending";
+            const bool pending = a.pending;
             ledger_.push_back(NewTransaction(a.productId, pending ? "deferred" : "approved"));
             if (!WriteLedger()) {
                 // No books, no money taken.

@@ -10,6 +10,7 @@
 // outcome) is approved when its wait ends, or at the next start if the game closed first.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ public:
         std::string receipt;
         std::string signature;
     };
+    // Asks the player for the outcome of a purchase when the settings say "Ask": called at
+    // InitiatePurchase with the product and a function to call once with "Success", "Pending",
+    // "Failed" or "Cancelled". Without a chooser "Ask" answers Success.
+    using OutcomeChooser =
+        std::function<void(const Product& product, std::function<void(const std::string& outcome)> answer)>;
+    void SetOutcomeChooser(OutcomeChooser chooser) { chooser_ = std::move(chooser); }
+
     // The books as they are now (tests, tools).
     const std::vector<Transaction>& Ledger() const { return ledger_; }
     // Reads a ledger file; false with `error` when it exists and cannot be read.
@@ -52,7 +60,9 @@ private:
         std::string transactionID;
         PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
         InitializationFailureReason initReason = InitializationFailureReason::NoProductsAvailable;
+        bool pending = false;  // Bought: deferred until approved
     };
+    void ScheduleOutcome(const std::string& productId, const std::string& outcome, double delay);
     void Schedule(Answer a, double delay);
     void Deliver(const Answer& a);
     void DeliverBought(const std::string& transactionID);
@@ -68,6 +78,8 @@ private:
     std::deque<Answer> answers_;  // in the order they fall due
     double now_ = 0;
     bool initialized_ = false;
+    OutcomeChooser chooser_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // chooser answers check it
 };
 
 }  // namespace vx::services

@@ -30,7 +30,7 @@ void SandboxStoreSettings::Describe(vx::engine::Describer<SandboxStoreSettings>&
 
 bool SandboxStoreSettings::Validate(std::string& error) const {
     static const std::set<std::string> inits{"Success", "PurchasingUnavailable", "NoProductsAvailable", "AppNotKnown"};
-    static const std::set<std::string> outcomes{"Success", "Cancelled", "Failed", "Pending"};
+    static const std::set<std::string> outcomes{"Success", "Cancelled", "Failed", "Pending", "Ask"};
     if (!inits.contains(initialization)) {
         error = "unknown initialization '" + initialization + "'";
         return false;

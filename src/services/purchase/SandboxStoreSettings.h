@@ -5,9 +5,10 @@
 // setting, and the window shows the same answers.
 //
 //   initialization   "Success" | "PurchasingUnavailable" | "NoProductsAvailable" | "AppNotKnown"
-//   purchaseOutcome  "Success" | "Cancelled" | "Failed" | "Pending"
+//   purchaseOutcome  "Success" | "Cancelled" | "Failed" | "Pending" | "Ask"
 //                    (Pending: the purchase waits `pendingSeconds`, then succeeds, as a
-//                    purchase waiting for a parent's approval does)
+//                    purchase waiting for a parent's approval does; Ask: the player picks one
+//                    of the four in a dialog for each purchase)
 //   receiptKey       the HMAC key receipts are signed with; empty: nothing can be sold
 
 #include <string>
