@@ -52,13 +52,13 @@ struct RoomServerConfig {
     uint32_t maxPropertyBytesPerPlayer = 8 * 1024;
     uint32_t maxPropertyBytesPerRoom = 96 * 1024;
 
-    // A joiner's snapshot (JoinedRoom, then the room cache) goes out paced by the joiner's
-    // acknowledgements: at most this many bytes, in ENet packets not yet acknowledged, at a
-    // time. Reliable traffic of the room that arrives meanwhile waits behind the snapshot, up
+    // A joiner's snapshot (JoinedRoom, then the room cache), and what was queued for it just
+    // before, go out paced by the joiner's acknowledgements: at most this many bytes, in ENet
+    // packets not yet acknowledged, at a time. Reliable traffic of the room that arrives meanwhile waits behind the snapshot, up
     // to maxReplayBacklogBytes; a joiner that falls further behind is disconnected
     // (ErrorCode::Flood), since it is not taking what it asked for. Its state streams are not
     // sent until the snapshot is through.
-    uint32_t replayWindowBytes = 256 * 1024;
+    uint32_t replayWindowBytes = 64 * 1024;  // about what ENet itself keeps in flight to a peer
     uint32_t maxReplayBacklogBytes = 1024 * 1024;
     uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
     uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram

@@ -58,7 +58,15 @@ void RoomServer::Queue(ServerPeer& to, std::span<const uint8_t> frame, uint8_t c
 
 void RoomServer::QueuePaced(ServerPeer& to, std::vector<SharedFrame> frames) {
     if (to.closing) return;
-    if (to.paced.empty()) FlushPeer(to);  // what was queued before leaves first
+    // What was queued before goes first, through the same window: a peer that does not
+    // acknowledge is never handed more than the window, however often it joins. (ENet walks
+    // every command queued for a peer on each send pass, so a long queue costs CPU as well
+    // as memory.)
+    if (!to.reliable.Empty()) {
+        to.paced.push_back({std::make_shared<const std::vector<uint8_t>>(to.reliable.Data()), true});
+        to.pacedLiveBytes += to.reliable.Bytes();
+        to.reliable.Clear();
+    }
     for (SharedFrame& f : frames) to.paced.push_back({std::move(f), false});
     totals_.messagesOut += frames.size();
     if (!to.inPacingList) {
