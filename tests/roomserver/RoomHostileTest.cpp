@@ -311,6 +311,17 @@ TEST(RoomServerRooms, PlayersWhoJoinOrCreateAtTheSameMomentMeet) {
     EXPECT_TRUE(players[0]->client.CreatedCurrentRoom());
     EXPECT_FALSE(players[1]->client.CreatedCurrentRoom());
     EXPECT_EQ(players[2]->client.GetRoomCapacity(), 2);
+    // Entering rooms is budgeted: a peer that joins and leaves in a loop is soon refused.
+    RawPeer& looper = RawGreeted(f, "Looper");
+    MessageBatch pairs;
+    for (int i = 0; i < 20; ++i) {
+        pairs.Add(JoinOrCreateMsg{});
+        pairs.Add(LeaveRoomMsg{});
+    }
+    looper.SendBytes(pairs.Take());
+    ASSERT_TRUE(f.PumpUntil([&] { return looper.Count(OpCode::JoinFailed) >= 10; }));
+    EXPECT_LE(looper.Count(OpCode::JoinedRoom), 6u);
+    EXPECT_FALSE(looper.WasDisconnected());
     // Refused like a join: the answer names the request.
     TestClient& big = f.Connected("Big");
     big.client.SetLocalPlayerProperties(Props("p", Blob(20000)));

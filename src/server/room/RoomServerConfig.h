@@ -16,6 +16,11 @@ struct FloodLimits {
     double burstMessages = 1200;
     double bytesPerSecond = 256 * 1024;
     double burstBytes = 512 * 1024;
+    // Rooms a peer may enter (join or create): each entry costs the room a snapshot and every
+    // player a message. Past it the join is refused (JoinFailed, ErrorCode::Flood); the peer
+    // stays connected. A player enters one room per match.
+    double joinsPerSecond = 1;
+    double burstJoins = 5;
 };
 
 struct RoomServerConfig {

@@ -39,6 +39,7 @@ void RoomServer::HandleConnect(ENetEvent& ev) {
     sp->lastMessageAt = now;
     sp->messageBudget = TokenBucket(config_.flood.messagesPerSecond, config_.flood.burstMessages, now);
     sp->byteBudget = TokenBucket(config_.flood.bytesPerSecond, config_.flood.burstBytes, now);
+    sp->joinBudget = TokenBucket(config_.flood.joinsPerSecond, config_.flood.burstJoins, now);
     EnetTimeouts t = DeriveEnetTimeouts(config_.resend);
     enet_peer_timeout(ev.peer, t.timeoutLimit, t.timeoutMinimumMs, t.timeoutMaximumMs);
     enet_peer_ping_interval(ev.peer, config_.resend.pingIntervalMs);

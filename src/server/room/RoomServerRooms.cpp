@@ -25,6 +25,9 @@ bool RoomServer::CheckJoiner(ServerPeer& peer, OpCode request, const Table& prop
     } else if (bytes = PropertyBytes(properties); bytes > config_.maxPropertyBytesPerPlayer) {
         code = ErrorCode::BadArgument;
         why = fmt::format("player properties of {} bytes, over {}", bytes, config_.maxPropertyBytesPerPlayer);
+    } else if (!peer.joinBudget.Take(1, NowSeconds())) {
+        code = ErrorCode::Flood;
+        why = fmt::format("more than {} rooms entered per second", config_.flood.joinsPerSecond);
     }
     if (code == ErrorCode::None) return true;
     Queue(peer, MessageBatch::Encode(JoinFailedMsg{request, code, why}), kChannelReliable);

@@ -72,6 +72,7 @@ struct ServerPeer {
 
     TokenBucket messageBudget;
     TokenBucket byteBudget;
+    TokenBucket joinBudget;
 };
 
 }  // namespace vx::room
