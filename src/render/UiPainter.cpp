@@ -271,7 +271,9 @@ void UiPainter::DrawNode(ImDrawList* dl, GameObject& go, const Mapping& m, bool 
             const float y = (a.y + b.y - size.y) * 0.5f;
             const float shadow = std::max(1.0f, px * 0.06f);
             const Color shade{0, 0, 0, 0.55f * text->color.a};
-            dl->AddText(font, px, ImVec2(x + shadow, y + shadow), ToU32(shade), s, e, wrap);
+            // Light text gets a drop shadow to stand out from the 3D view; dark text needs none.
+            if (text->color.r * 0.3f + text->color.g * 0.59f + text->color.b * 0.11f > 0.5f)
+                dl->AddText(font, px, ImVec2(x + shadow, y + shadow), ToU32(shade), s, e, wrap);
             dl->AddText(font, px, ImVec2(x, y), ToU32(text->color), s, e, wrap);
             ++drawnWidgets;
             // The caret of a focused field sits after its text.

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/MouseFinger.h"
 #include "engine/input/ScriptPlayer.h"
+#include "engine/ui/BackKeyButton.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -147,4 +148,33 @@ TEST(ScriptPlayer, PointerStepsDriveTheMouseFingerPressingWidgetsAndDraggingFram
     EXPECT_FLOAT_EQ(lastY, 400);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(player->finished());
+}
+
+TEST(EventSystem, TheBackKeyPressesTheTopMostBackButtonUnlessAFieldHasTheKeyboard) {
+    Ui ui;
+    auto* leave = ui.Widget<Button>("Leave", {0, 0}, {100, 40});
+    leave->gameObject().AddComponent<BackKeyButton>();
+    int left = 0, declined = 0;
+    leave->onClick.AddListener([&] { ++left; });
+    // A dialog on a higher canvas: its back button wins while it is open.
+    GameObject* dialog = ui.world.CreateGameObject("Dialog");
+    dialog->AddComponent<Canvas>()->sortingOrder = 10;
+    dialog->AddComponent<RectTransform>();
+    auto* decline = ui.Widget<Button>("Decline", {0, -100}, {100, 40}, dialog);
+    decline->gameObject().AddComponent<BackKeyButton>();
+    decline->onClick.AddListener([&] { ++declined; });
+    auto* field = ui.Widget<InputField>("Name", {0, 100}, {200, 40});
+
+    ui.input->PressKey(ui.world.time + 0.001, Key::Escape);
+    ui.world.RunFrames(3);
+    EXPECT_EQ(declined, 1);
+    EXPECT_EQ(left, 0);
+    dialog->SetActive(false);
+    ui.input->PressKey(ui.world.time + 0.001, Key::Escape);
+    ui.world.RunFrames(3);
+    EXPECT_EQ(left, 1);
+    field->ActivateInputField();
+    ui.input->PressKey(ui.world.time + 0.001, Key::Escape);
+    ui.world.RunFrames(3);
+    EXPECT_EQ(left, 1) << "Escape while typing stays with the field";
 }

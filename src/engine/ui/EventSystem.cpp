@@ -5,6 +5,8 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/ui/BackKeyButton.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -38,6 +40,22 @@ void Release(int key, Vector2 p) {
     if (pressed && SelectableAt(p) == pressed) pressed->OnPointerClick();
 }
 }  // namespace
+
+// The back key: the active, interactable BackKeyButton on the top-most canvas is clicked.
+static void PressBack() {
+    Button* best = nullptr;
+    int bestOrder = 0;
+    for (BackKeyButton* b : World::Current().FindObjectsOfType<BackKeyButton>()) {
+        Button* button = b->GetComponent<Button>();
+        Canvas* canvas = RootCanvasOf(b->gameObject());
+        if (!button || !button->IsInteractable() || !canvas) continue;
+        if (!best || canvas->sortingOrder >= bestOrder) {
+            best = button;
+            bestOrder = canvas->sortingOrder;
+        }
+    }
+    if (best) best->OnPointerClick();
+}
 
 Graphic* Raycast(Vector2 point) {
     Graphic* best = nullptr;
@@ -92,6 +110,7 @@ void Process(InputSystem& input) {
             case InputEvent::Kind::KeyDown:
                 if (gFocused && e.key == Key::Return) gFocused->DeactivateInputField();
                 else if (gFocused && e.key == Key::Backspace) gFocused->Backspace();
+                else if (!gFocused && e.key == Key::Escape) PressBack();
                 break;
             default: break;
         }
