@@ -4,8 +4,9 @@ SANITIZE ?=
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
-# Game seconds a headless `make run` plays before it quits.
-RUN_SECONDS ?= 120
+# Game seconds after which a headless `make run` quits if its match has not ended by then (the
+# built-in player quits on its own once it is back in the lobby).
+RUN_SECONDS ?= 900
 
 ifeq ($(SANITIZE),address)
 BUILD_DIR ?= build-asan
@@ -38,7 +39,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  ./$(BUILD_DIR)/vexbrum $(ARGS); \
 	else \
-	  ./$(BUILD_DIR)/vexbrum --headless --autoplay --quit-after $(RUN_SECONDS) $(ARGS); \
+	  ./$(BUILD_DIR)/vexbrum --headless --autoplay --nickname Player --quit-after $(RUN_SECONDS) $(ARGS); \
 	fi
 
 test: build

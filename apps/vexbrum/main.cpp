@@ -20,6 +20,7 @@
 #include "engine/input/ScriptPlayer.h"
 #include "net/RoomServiceHost.h"
 #include "render/WindowSystem.h"
+#include "roomservice/Network.h"
 
 using namespace vx::engine;
 
@@ -36,7 +37,7 @@ void OnSignal(int) { AppLoop::RequestStop(); }
 int main(int argc, char** argv) {
     CLI::App app{"Vexbrum: car combat in an arena. Without a display (or with --headless) the game runs its "
                  "scenes on a simulated clock and prints its progress."};
-    bool headless = false, realtime = false, autoplay = false;
+    bool headless = false, realtime = false, autoplay = false, embeddedRoom = false;
     std::string dataDir = DefaultDataDir(), inspect, script, room, nickname, assets;
     double quitAfter = -1;
     app.add_flag("--headless", headless, "run without a window, on a simulated clock");
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
     app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, press, move, release, quit)");
     app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
-    app.add_option("--room", room, "room server HOST:PORT (default: an embedded server on loopback)");
+    app.add_option("--room", room, "room server HOST:PORT (default: offline when headless, else an embedded loopback server)");
+    app.add_flag("--embedded-room", embeddedRoom, "headless: play on an embedded loopback room server instead of offline");
     app.add_option("--nickname", nickname, "nickname to enter in the lobby");
     app.add_flag("--autoplay", autoplay, "a built-in player presses play and drives the car");
     app.add_option("--assets", assets, "assets folder (default: the source tree's)");
@@ -127,14 +129,20 @@ int main(int argc, char** argv) {
     Prefs::Load(dataDir);
     Layers::LoadFromAssets();
 
-    // The room server the lobby plays on: an embedded one on loopback, or --room.
+    // The room the lobby plays in: --room, an embedded server on loopback, or (headless by
+    // default) the room layer's offline mode on the simulated clock.
+    const bool offline = headless && room.empty() && !embeddedRoom;
     Vexbrum::RoomServiceHost roomService;
-    if (!roomService.Start(room)) return 2;
+    if (!offline && !roomService.Start(room)) return 2;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     World world;
+    if (offline) {
+        vx::room::Network::SetOfflineMode(true);
+        Debug::Log("offline: the match is played in the room layer's offline mode");
+    }
     InputSystem::Get();
     if (player) InputSystem::Get().AddSource(player);
     if (window) window->Attach(world);

@@ -37,6 +37,20 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     }
 }
 
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return -1;
+    const auto& c = parent_->children_;
+    return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& c = parent_->children_;
+    std::erase(c, this);
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(c.size())));
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;
     while (!path.empty()) {

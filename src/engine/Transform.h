@@ -18,6 +18,11 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const { return children_.at(static_cast<std::size_t>(i)); }
+    // Position among the parent's children (0 first); -1 for a root.
+    int GetSiblingIndex() const;
+    // Moves this transform to `index` among its parent's children (clamped), the others keeping
+    // their order; nothing for a root.
+    void SetSiblingIndex(int index);
     // A descendant by slash-separated path of names ("Panel/Play"), or nullptr.
     Transform* Find(std::string_view path) const;
     Transform* root();

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptPlayer.h"
+#include "arena/MatchAutoplay.h"
 #include "net/LobbyManager.h"
 
 namespace Vexbrum {
@@ -26,6 +27,11 @@ void LobbyAutoplay::Describe(vx::engine::Describer<LobbyAutoplay>& d) {
 void LobbyAutoplay::Start() {
     const auto& launch = vx::engine::Application::launch();
     if (!launch.autoplay) return;
+    if (MatchAutoplay::FinishedMatches() > 0) {
+        Log("autoplay: the match is over and the lobby is back; quitting");
+        vx::engine::Application::Quit();
+        return;
+    }
     lobby_ = vx::engine::World::Current().FindObjectOfType<LobbyManager>();
     if (LobbyManager* lobby = lobby_.Get()) {
         vx::engine::Ref<LobbyAutoplay> self(this);

@@ -3,7 +3,8 @@
 // starts it types the --nickname into the nickname field (or keeps the stored one when none
 // was given) and presses play, as a player would: through scripted pointer and key input that
 // the event system routes to the widgets. When the attempt fails it presses play again after
-// retryDelay seconds, at most maxRetries times. Without --autoplay it does nothing.
+// retryDelay seconds, at most maxRetries times. Back in the lobby after a match it played to the
+// end, it quits the game. Without --autoplay it does nothing.
 
 #include <string>
 

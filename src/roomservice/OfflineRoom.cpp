@@ -1,6 +1,9 @@
 #include "roomservice/OfflineRoom.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
+#include "engine/World.h"
 
 namespace vx::room {
 
@@ -16,6 +19,8 @@ void OfflineRoom::Send(std::function<void(RoomClientListener&)> f) { wire_.push_
 void OfflineRoom::Start(const std::string& nickname) {
     nickname_ = nickname;
     epoch_ = std::chrono::steady_clock::now();
+    const engine::World* world = engine::World::TryCurrent();
+    gameEpoch_ = world ? world->time : 0;
     Send([this](RoomClientListener& l) {
         connected_ = true;
         l.OnConnected();
@@ -186,6 +191,7 @@ bool OfflineRoom::RaiseEvent(uint8_t code, const Value& payload, const RaiseEven
 }
 
 double OfflineRoom::GetRoomTime() const {
+    if (const engine::World* world = engine::World::TryCurrent()) return std::max(0.0, world->time - gameEpoch_);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
 }
 

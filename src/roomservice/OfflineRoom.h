@@ -60,7 +60,8 @@ public:
     bool RemoteCall(int32_t viewId, const std::string& method, RpcTarget target, const Array& args, int32_t targetActor);
     bool RaiseEvent(uint8_t code, const Value& payload, const RaiseEventOptions& options);
 
-    // Seconds since Start, monotonic.
+    // Seconds since Start, monotonic: game time of the current world (so a headless game on
+    // the simulated clock keeps room-timed behaviour in game seconds), or wall time without one.
     double GetRoomTime() const;
 
     void SetPaused(bool paused) { paused_ = paused; }
@@ -91,6 +92,7 @@ private:
     std::unordered_map<int32_t, int32_t> views_;  // view id -> owner
     int32_t nextViewSeq_ = 1;
     std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+    double gameEpoch_ = 0;  // world time at Start
 };
 
 }  // namespace vx::room

@@ -80,7 +80,8 @@ TEST_F(LobbyTest, PlayJoinsARoomAndLoadsTheArenaWithMessagesHeldUntilItExists) {
     ASSERT_TRUE(world->RunUntil([&] { return !heardIn.empty(); }, 5));
     EXPECT_EQ(heardIn, "Game");
     EXPECT_TRUE(Network::IsMessageQueueRunning());
-    EXPECT_EQ(probe->events, (std::vector<std::string>{"joined"}));
+    // The arena's match manager sets the player's "score" as soon as it exists.
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"joined", "props Ann"}));
     VexScripts::Networking::NetworkMessageDispatcher::RemoveNetworkEventListener("Lobby.Early", handler);
     Network::SetOfflineMode(false);
 }

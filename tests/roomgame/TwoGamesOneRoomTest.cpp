@@ -86,10 +86,11 @@ TEST(TwoGamesOneRoom, BothPlayersMeetInOneRoomOfTheServerAndLoadTheArena) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(TwoGamesOneRoom, WithoutRoomTheGamePlaysOnItsEmbeddedServerAndABadAddressIsRefused) {
+TEST(TwoGamesOneRoom, WithTheEmbeddedRoomTheGamePlaysOnItsLoopbackServerAndABadAddressIsRefused) {
     Game solo;
-    const auto r = vx::test::RunProcess("vexbrum", {"--headless", "--autoplay", "--nickname", "Solo", "--quit-after", "3",
-                                                    "--inspect", solo.dir + "/inspect.json", "--data-dir", solo.dir},
+    const auto r = vx::test::RunProcess("vexbrum", {"--headless", "--embedded-room", "--autoplay", "--nickname", "Solo",
+                                                    "--quit-after", "3", "--inspect", solo.dir + "/inspect.json",
+                                                    "--data-dir", solo.dir},
                                         60);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("embedded room server on 127.0.0.1:"), std::string::npos) << r.output;

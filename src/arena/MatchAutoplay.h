@@ -1,0 +1,68 @@
+#pragma once
+// MatchAutoplay: the built-in player of --autoplay in the match. It plays as a person would,
+// through touches on the same input path the car reads (CarInput): one finger steers towards
+// a target by dragging sideways, another swipes up to boost when the charge is full and the
+// target lies ahead. The target is the nearest other car, or a pickup it wants more: health
+// when its car is hurt, boost charge when the charge is not full and the pickup is nearer than
+// the cars, points when no car is close; it never drives for a bomb. A car that stands still
+// outside its garage turns hard away for a moment. When its car has died it waits for the
+// result screen, takes the rewarded video, then goes back to the lobby. Without --autoplay it
+// does nothing.
+
+#include <memory>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace vx::engine {
+class ScriptedInput;
+}
+
+namespace Vexbrum {
+
+class GameManager;
+
+class MatchAutoplay : public vx::engine::Component {
+    VX_TYPE(MatchAutoplay, vx::engine::Component)
+public:
+    std::string videoButton = "Hud/ResultScreen/Panel/VideoButton";  // click targets
+    std::string lobbyButton = "Hud/ResultScreen/Panel/LobbyButton";
+    float decisionInterval = 0.2f;  // seconds of game time between two steering decisions
+    float resultWait = 1.0f;        // seconds looking at the result screen before each press
+    float videoTimeout = 40.0f;     // seconds to wait for the video before leaving anyway
+
+    // Matches this process has played to their result screen and left (the lobby's autoplay
+    // quits after one).
+    static int FinishedMatches();
+
+    void Start() override;
+    void Update() override;
+    static void Describe(vx::engine::Describer<MatchAutoplay>& d);
+
+private:
+    enum class Phase { Driving, WaitingForResult, WatchingVideo, Leaving };
+    void Drive(vx::engine::GameObject& car);
+    bool ChooseTarget(vx::engine::GameObject& car, vx::engine::Vector3& target, bool& isCar);
+    void Steer(vx::engine::GameObject& car, float bearing);
+    void SwipeUp();
+    void Click(const std::string& path);
+    vx::engine::Vector2 FingerAt(float fractionX, float fractionY) const;
+
+    vx::engine::Ref<GameManager> manager_;
+    std::shared_ptr<vx::engine::ScriptedInput> input_;
+    bool active_ = false;
+    Phase phase_ = Phase::Driving;
+    double nextDecision_ = 0;
+    double phaseSince_ = 0;
+    double stillSince_ = -1;
+    double escapeUntil_ = 0;
+    float escapeBearing_ = 0;
+    bool steering_ = false;
+    double nextBoostAt_ = 0;
+    int steerFinger_ = 10;
+    int boostFinger_ = 20;
+    std::string coinsBeforeVideo_;
+};
+
+}  // namespace Vexbrum
