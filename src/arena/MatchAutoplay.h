@@ -30,7 +30,7 @@ public:
     std::string lobbyButton = "Hud/ResultScreen/Panel/LobbyButton";
     float decisionInterval = 0.2f;  // seconds of game time between two steering decisions
     float resultWait = 1.0f;        // seconds looking at the result screen before each press
-    float videoTimeout = 40.0f;     // seconds to wait for the video before leaving anyway
+    float videoTimeout = 15.0f;     // seconds to wait for the video before leaving anyway
 
     // Matches this process has played to their result screen and left (the lobby's autoplay
     // quits after one).

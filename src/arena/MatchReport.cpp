@@ -1,6 +1,7 @@
 #include "arena/MatchReport.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "arena/GameManager.h"
 #include "arena/ResultScreenPopUpController.h"
@@ -14,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/ui/Text.h"
+#include "roomservice/Network.h"
 #include "roomservice/NetworkView.h"
 
 namespace Vexbrum {
@@ -73,6 +75,8 @@ std::string MatchReport::NameOf(const GameObject* car) const {
 void MatchReport::OnCarInitialized(GameObject* const& car) {
     if (!car || names_.contains(car)) return;
     names_[car] = car->GetName();
+    if (const auto* view = car->GetComponent<vx::room::NetworkView>(); view && view->IsRoomOwned())
+        Debug::Log("match: a computer-driven car arrives (" + car->GetName() + ")");
     Ref<MatchReport> self(this);
     Ref<GameObject> carRef(car);
     if (auto* controller = car->GetComponent<CarController>()) {
@@ -93,6 +97,16 @@ void MatchReport::OnCarInitialized(GameObject* const& car) {
             if (me && carRef) Debug::Log("match: " + me->NameOf(carRef.Get()) + " was destroyed");
         }));
     }
+}
+
+// Every change of the board, with the room time, so runs of several peers can be compared.
+void MatchReport::LateUpdate() {
+    std::string line = ScoreboardLine();
+    if (line == lastBoard_) return;
+    lastBoard_ = line;
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f", vx::room::Network::Time());
+    Debug::Log(std::string("match: board at room time ") + when + ": " + line);
 }
 
 Routine MatchReport::Progress() {

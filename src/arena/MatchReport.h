@@ -3,7 +3,8 @@
 // console of a headless game): a line when a car joins (its name, on its first nickname
 // display) or is destroyed, a progress line every `progressInterval` seconds of game time
 // (cars alive, the local car's health, score and coins), and once the result screen shows,
-// its texts and the scoreboard's rows.
+// its texts and the scoreboard's rows. Each change of the scoreboard is written too, stamped
+// with the room time, so that the boards of several peers can be compared.
 
 #include <map>
 #include <string>
@@ -29,6 +30,7 @@ public:
     std::string ScoreboardLine() const;
 
     void Start() override;
+    void LateUpdate() override;
     void OnEnable() override;
     void OnDisable() override;
     static void Describe(vx::engine::Describer<MatchReport>& d);
@@ -42,6 +44,7 @@ private:
     vx::engine::Ref<GameManager> manager_;
     int resultListener_ = 0;
     std::map<const vx::engine::GameObject*, std::string> names_;
+    std::string lastBoard_;
 };
 
 }  // namespace Vexbrum
