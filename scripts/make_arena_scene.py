@@ -56,7 +56,9 @@ def arena():
     obstacles = []
     for i, (x, z) in enumerate([(-9, -9), (9, -9), (-9, 9), (9, 9)]):
         obstacles.append(obj(f"Block{i + 1}", layer=WALL, position=[x, 0.75, z], components=[box((3, 1.5, 3))]))
-    return obj("Arena", children=[
+    nav = {"type": "NavMeshSettings", "agentRadius": 0.9, "walkableLayers": ["Ground", "Garage"],
+           "ignoredLayers": ["Player", "Interactable", "InteractableTrigger"]}
+    return obj("Arena", components=[nav], children=[
         obj("Floor", layer=GROUND, position=[0, -0.5, 0], components=[box((2 * HALF + 2, 1, 2 * HALF + 2), friction=0.6)]),
         obj("Walls", children=walls),
         obj("Obstacles", children=obstacles),
@@ -204,9 +206,9 @@ def main():
     root = os.path.join(os.path.dirname(__file__), "..")
     path = os.path.join(root, "assets", "scenes", "Game.json")
     old = json.load(open(path))
-    keep = [o for o in old["objects"] if o["name"] == "RoomHud"]
+    keep = [o for o in old["objects"] if o.get("name") == "RoomHud"]
     scene = {"name": "Game", "objects": [arena(), garages(), obj("Pickups", children=[
-        pickup(i, *p) for i, p in enumerate(PICKUPS)]), manager(), hud()] + keep}
+        pickup(i, *p) for i, p in enumerate(PICKUPS)]), manager(), hud()] + keep + [{"template": "CameraRig"}]}
     with open(path, "w") as f:
         json.dump(scene, f, indent=2)
         f.write("\n")

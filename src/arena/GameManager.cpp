@@ -24,6 +24,7 @@
 #include "engine/physics/Collider.h"
 #include "roomservice/Network.h"
 #include "roomservice/NetworkView.h"
+#include "presentation/CameraController.h"
 #include "shop/Notification.h"
 #include "shop/VideoAdsManager.h"
 
@@ -41,23 +42,8 @@ constexpr const char* kGameDisconnected = "Disconnected from the game. Please ch
 
 Collider* GarageCollider(Transform* garage) { return garage ? garage->gameObject().GetComponent<Collider>() : nullptr; }
 
-using TargetProvider = std::function<GameObject*()>;
-
-// The autopilot and rewarded-video services are being built alongside the match: these pick
-// them up as soon as the build has them. TODO(i11b): call them directly once they are on main.
-template <class C>
-void StartAutoPilot(C& controller, const std::string& name, TargetProvider provider) {
-    if constexpr (requires { controller.SetAutoPilot(name, provider); })
-        controller.SetAutoPilot(name, std::move(provider));
-    else
-        Debug::LogWarning("match: no autopilot in this build; " + name + " drives straight on");
-}
-
-template <class C>
-void TakeOverAutoPilot(C& controller, TargetProvider provider) {
-    if constexpr (requires { controller.TakeOverAutoPilot(provider); }) controller.TakeOverAutoPilot(std::move(provider));
-}
-
+// The rewarded-video service is being built alongside the match: this picks it up as soon as
+// the build has it. TODO(i11b): call it directly once it is on main.
 template <class A>
 bool ShowRewardedVideo(A* ads, std::function<void(bool)> done) {
     if constexpr (requires { ads->ShowRewardedVideo(done); }) {
@@ -105,6 +91,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+    if (!cameraController) cameraController = World::Current().FindObjectOfType<CameraController>();
     if (Spawner* s = carSpawner.Get()) s->RequestSpawnIndex();
 }
 
@@ -207,6 +194,8 @@ void GameManager::InitializePlayer(int spawnIndex) {
     });
     if (CarHealth* health = car->GetComponent<CarHealth>())
         health->OnDeath.Add(Callback<>(this, &GameManager::EndPlayerMatch));
+    // Follow, boost and hit shakes, and following off when the car dies.
+    if (CameraController* camera = cameraController.Get()) camera->WireLocalCar(car);
     if (CarScorer* scorer = car->GetComponent<CarScorer>()) {
         scorer->OnTotalPointsUpdated.Add(Callback<int>(this, [self](const int& score) {
             GameManager* me = self.Get();
@@ -344,13 +333,18 @@ void GameManager::InitializeAI(int spawnIndex) {
         }));
     ReleaseFromGarage(car, spawnIndex, [self, carRef] {
         GameManager* me = self.Get();
-        GameObject* c = carRef.Get();
-        if (!me || !c) return;
-        CarController* controller = c->GetComponent<CarController>();
-        if (!controller) return;
-        const std::string name = me->aiNamesAsset ? me->aiNamesAsset->GetRandomFlavorText() : std::string();
-        StartAutoPilot(*controller, name.empty() ? std::string(CarController::kNoName) : name,
-                       [self] { GameManager* m = self.Get(); return m ? m->GetRandomCar() : nullptr; });
+        if (!me) return;
+        // Next frame: the movement finishes its own leaving of the garage before the autopilot
+        // turns it off.
+        VexScripts::ComponentExtensions::ExecuteOnTimer(*me, 0, [self, carRef] {
+            GameManager* m = self.Get();
+            GameObject* c = carRef.Get();
+            CarController* controller = c ? c->GetComponent<CarController>() : nullptr;
+            if (!m || !controller || !Network::IsMasterClient()) return;
+            const std::string name = m->aiNamesAsset ? m->aiNamesAsset->GetRandomFlavorText() : std::string();
+            controller->SetAutoPilot(name.empty() ? std::string(CarController::kNoName) : name,
+                                     [self] { GameManager* g = self.Get(); return g ? g->GetRandomCar() : nullptr; });
+        });
     });
 }
 
@@ -364,13 +358,14 @@ void GameManager::TakeOverRoomCars() {
         auto* view = car->GetComponent<vx::room::NetworkView>();
         auto* controller = car->GetComponent<CarController>();
         auto* health = car->GetComponent<CarHealth>();
-        if (!view || !view->IsRoomOwned() || !controller || (health && health->isDead)) continue;
+        if (!view || !view->IsRoomOwned() || !controller || (health && health->isDead) || controller->IsAutoPilotRunning())
+            continue;
         Ref<GameObject> carRef(car);
         if (health)
             health->OnDeath.Add(Callback<>(car, [carRef] {
                 if (GameObject* c = carRef.Get(); c && Network::IsMasterClient()) Network::Destroy(c);
             }));
-        TakeOverAutoPilot(*controller, [self] { GameManager* m = self.Get(); return m ? m->GetRandomCar() : nullptr; });
+        controller->TakeOverAutoPilot([self] { GameManager* m = self.Get(); return m ? m->GetRandomCar() : nullptr; });
         Debug::Log("took over the computer-driven car " + car->GetName() + " (view " + std::to_string(view->GetViewId()) + ")");
     }
 }

@@ -40,6 +40,7 @@ class Template;
 namespace Vexbrum {
 
 class Spawner;
+class CameraController;
 class FlavorTextsAsset;
 class CarScorer;
 class CarHealth;
@@ -50,7 +51,7 @@ public:
     static constexpr double kResultScreenDelay = 2.0;  // seconds from the local car's death
     static constexpr const char* kScoreProperty = "score";
 
-    vx::engine::Ref<vx::engine::Component> cameraController;  // optional
+    vx::engine::Ref<CameraController> cameraController;  // optional; the scene's one when unset
     vx::engine::Ref<Spawner> carSpawner;
     std::shared_ptr<FlavorTextsAsset> aiNamesAsset;
     std::shared_ptr<const vx::engine::Template> notificationTemplate;

@@ -4,6 +4,7 @@
 #include "MatchWorld.h"
 #include "arena/ScoreBoardController.h"
 #include "engine/Scene.h"
+#include "roomservice/MessageInfo.h"
 #include "shop/Notification.h"
 
 using namespace vx;
@@ -14,6 +15,8 @@ TEST(GameManager, TheMasterAddsAComputerCarFiveSecondsAfterItsCarLeftItsGarageAn
     ASSERT_NE(m.manager, nullptr);
     ASSERT_TRUE(m.UntilCarLeftGarage());
     const double left = m.world.time;
+    // Tough enough that the computer-driven car cannot end the test's match.
+    m.LocalCar()->GetComponent<Vexbrum::CarHealth>()->OnInitHealthCall(1e6f, room::MessageInfo{1, 0});
     EXPECT_EQ(m.manager->LiveCarCount(), 1);
     EXPECT_TRUE(m.manager->IsCheckingPopulation());
     m.world.RunUntil([] { return false; }, 4.9);
