@@ -1,5 +1,7 @@
 #include "arena/GameManager.h"
 
+#include <cstdio>
+
 #include "app/DefaultKeys.h"
 #include "app/FlavorTextsAsset.h"
 #include "app/GameHandler.h"
@@ -405,6 +407,9 @@ void GameManager::OnPlayerPropertiesChanged(const vx::room::NetworkPlayer& playe
 
 void GameManager::LeaveRoom() {
     didLeftRoom = true;
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f", Network::Time());
+    Debug::Log(std::string("match: leaving the room at room time ") + when);
     if (!Network::LeaveRoom()) ReturnToLobby();
 }
 
