@@ -122,9 +122,25 @@ void InteractableObject::SetFloating(bool floating) {
 void InteractableObject::OnTriggerCarEnter(Collider* const&) { ++collisionCount; }
 void InteractableObject::OnTriggerCarExit(Collider* const&) { --collisionCount; }
 
-void InteractableObject::OnDestroyed(double) {}
+// A car that keeps pushing the pickup never ends its contact, and a pickup wedged under or
+// against a car could hold it for good: once used up, it stops blocking cars shortly anyway.
+void InteractableObject::OnDestroyed(double) {
+    if (!passThroughLater_.IsRunning()) passThroughLater_ = StartRoutine(PassThroughLater());
+}
 
-void InteractableObject::OnRespawned() { StartRoutine(ResetValues()); }
+Routine InteractableObject::PassThroughLater() {
+    co_await Wait::Seconds(kPassThroughDelay);
+    Collider* mine = myCollider.Get();
+    const Destructable* d = destructable.Get();
+    if (!mine || mine->isTrigger || !d || !d->IsDestroyed()) co_return;
+    mine->isTrigger = true;
+    SetFloating(true);
+}
+
+void InteractableObject::OnRespawned() {
+    StopRoutine(passThroughLater_);
+    StartRoutine(ResetValues());
+}
 
 void InteractableObject::PlaceAtStart() {
     transform().SetPosition(originalPosition);

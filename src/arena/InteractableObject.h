@@ -64,6 +64,10 @@ private:
     vx::engine::Routine ResetValues();
     void PlaceAtStart();
     void SetFloating(bool floating);
+    vx::engine::Routine PassThroughLater();
+
+    static constexpr double kPassThroughDelay = 0.5;  // seconds a used-up pickup may still block a car
+    vx::engine::RoutineHandle passThroughLater_;
 
     static constexpr float kFloatingDrag = 4;  // 1/s while passed through: glides about v/4 metres
     bool floating_ = false;

@@ -1,5 +1,6 @@
 #include "arena/MatchAutoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "arena/InteractableObject.h"
 #include "arena/InteractablePointsEffect.h"
 #include "arena/ResultScreenPopUpController.h"
+#include "arena/Spawner.h"
 #include "car/CarHealth.h"
 #include "car/CarInput.h"
 #include "car/CarMovement.h"
@@ -152,6 +154,15 @@ void MatchAutoplay::Click(const std::string& path) {
     }
 }
 
+bool MatchAutoplay::InGarage(const Vector3& p) const {
+    GameManager* gm = manager_.Get();
+    Spawner* spawner = gm ? gm->carSpawner.Get() : nullptr;
+    if (!spawner) return false;
+    for (int i = 0; i < spawner->SpawnLocationCount(); ++i)
+        if (Transform* g = spawner->GetSpawnLocation(i); g && FlatDistance(p, g->position()) < kGarageRadius) return true;
+    return false;
+}
+
 bool MatchAutoplay::ChooseTarget(GameObject& car, Vector3& target, bool& isCar) {
     GameManager* gm = manager_.Get();
     const Vector3 here = car.transform().position();
@@ -160,6 +171,7 @@ bool MatchAutoplay::ChooseTarget(GameObject& car, Vector3& target, bool& isCar) 
         GameObject* other = ref.Get();
         if (!other || other == &car) continue;
         if (auto* h = other->GetComponent<CarHealth>(); h && h->isDead) continue;
+        if (InGarage(other->transform().position())) continue;  // nothing to ram in there
         const float d = FlatDistance(here, other->transform().position());
         if (d < carDistance) {
             carDistance = d;
@@ -236,21 +248,28 @@ void MatchAutoplay::Drive(GameObject& car) {
 // degrees per screen width; a turn beyond the car's steering range takes a fresh drag.
 void MatchAutoplay::Steer(GameObject& car, float bearing) {
     CarMovement* move = car.GetComponent<CarMovement>();
-    const double t = Time::time();
+    double t = Time::time();
     const float y = 0.3f;
+    const float lo = move->rotationRange.x + 10, hi = move->rotationRange.y - 10;
+    const float heading = math::Heading(car.transform().rotation());
     const CarInput* carInput = car.GetComponent<CarInput>();
-    if (steering_ && carInput && carInput->movementTouchID == steerFinger_) {
-        const float turn = Wrap180(bearing - move->startingRotation);
-        if (turn > move->rotationRange.x + 5 && turn < move->rotationRange.y - 5) {
-            input_->TouchMove(t, steerFinger_, FingerAt(carInput->startingMovementXPosition + turn / 360.0f, y));
-            return;
+    if (steering_) {
+        if (carInput && carInput->movementTouchID == steerFinger_) {
+            const float wanted = Wrap180(bearing - move->startingRotation);
+            const float turn = std::clamp(wanted, lo, hi);
+            // Hold the drag while it can still bring the car round; once the car has turned as
+            // far as this drag goes, lift the finger and start a fresh one from there.
+            if (turn == wanted || std::fabs(Wrap180(heading - (move->startingRotation + turn))) > 20.0f) {
+                input_->TouchMove(t, steerFinger_, FingerAt(carInput->startingMovementXPosition + turn / 360.0f, y));
+                return;
+            }
         }
         input_->TouchUp(t, steerFinger_, FingerAt(0.5f, y));
         ++steerFinger_;
         steering_ = false;
-        return;  // the new drag starts next decision, from the heading the car has then
+        t += kFrame;
     }
-    const float turn = Wrap180(bearing - math::Heading(car.transform().rotation()));
+    const float turn = std::clamp(Wrap180(bearing - heading), lo, hi);
     input_->TouchDown(t, steerFinger_, FingerAt(0.5f, y));
     // First movement: sideways (so it steers), then to the wanted turn.
     const float start = 0.5f + (turn >= 0 ? 0.01f : -0.01f);

@@ -4,7 +4,8 @@
 // a target by dragging sideways, another swipes up to boost when the charge is full and the
 // target lies ahead. The target is the nearest other car, or a pickup it wants more: health
 // when its car is hurt, boost charge when the charge is not full and the pickup is nearer than
-// the cars, points when no car is close; it never drives for a bomb. A car that stands still
+// the cars, points when no car is close; it never drives for a bomb, nor for a car still in its
+// garage. A car that stands still
 // outside its garage turns hard away for a moment. When its car has died it waits for the
 // result screen, takes the rewarded video, then goes back to the lobby. Without --autoplay it
 // does nothing.
@@ -41,8 +42,10 @@ public:
     static void Describe(vx::engine::Describer<MatchAutoplay>& d);
 
 private:
+    static constexpr float kGarageRadius = 3.0f;  // metres around a garage's centre
     enum class Phase { Driving, WaitingForResult, WatchingVideo, Leaving };
     void Drive(vx::engine::GameObject& car);
+    bool InGarage(const vx::engine::Vector3& p) const;
     bool ChooseTarget(vx::engine::GameObject& car, vx::engine::Vector3& target, bool& isCar);
     void Steer(vx::engine::GameObject& car, float bearing);
     void SwipeUp();
