@@ -44,17 +44,11 @@ constexpr const char* kGameDisconnected = "Disconnected from the game. Please ch
 
 Collider* GarageCollider(Transform* garage) { return garage ? garage->gameObject().GetComponent<Collider>() : nullptr; }
 
-// The rewarded-video service is being built alongside the match: this picks it up as soon as
-// the build has it. TODO(i11b): call it directly once it is on main.
-template <class A>
-bool ShowRewardedVideo(A* ads, std::function<void(bool)> done) {
-    if constexpr (requires { ads->ShowRewardedVideo(done); }) {
-        if (!ads) return false;
-        ads->ShowRewardedVideo(std::move(done));
-        return true;
-    } else {
-        return false;
-    }
+// Shows the rewarded video; false when there is no manager to show it.
+bool ShowRewardedVideo(VideoAdsManager* ads, std::function<void(bool)> done) {
+    if (!ads) return false;
+    ads->ShowRewardedVideo(std::move(done));
+    return true;
 }
 }  // namespace
 
@@ -122,7 +116,16 @@ void GameManager::OnDisable() {
     if (Spawner* s = carSpawner.Get()) s->OnEventSpawnIDAllocated.Remove(Callback<int>(this, &GameManager::InitializePlayer));
 }
 
-void GameManager::OnApplicationQuit() { Network::Disconnect(); }
+void GameManager::OnApplicationQuit() {
+    if (Network::InRoom()) LogLeaving();
+    Network::Disconnect();
+}
+
+void GameManager::LogLeaving() {
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f", Network::Time());
+    Debug::Log(std::string("match: leaving the room at room time ") + when);
+}
 
 // ---- cars ------------------------------------------------------------------------------
 
@@ -407,9 +410,7 @@ void GameManager::OnPlayerPropertiesChanged(const vx::room::NetworkPlayer& playe
 
 void GameManager::LeaveRoom() {
     didLeftRoom = true;
-    char when[32];
-    std::snprintf(when, sizeof when, "%.2f", Network::Time());
-    Debug::Log(std::string("match: leaving the room at room time ") + when);
+    LogLeaving();
     if (!Network::LeaveRoom()) ReturnToLobby();
 }
 

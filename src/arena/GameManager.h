@@ -109,6 +109,7 @@ private:
     void ReleaseFromGarage(vx::engine::GameObject* car, int spawnIndex, std::function<void()> onLeft);
     void TakeOverRoomCars();
     void ReturnToLobby();
+    void LogLeaving();
     static int TopScore();
 
     void OnCarInitialized(vx::engine::GameObject* const& car);

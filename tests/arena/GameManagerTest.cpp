@@ -100,3 +100,23 @@ TEST(GameManager, ScoreChangesOfPlayersUpdateTheirRowsAndABadScoreIsIgnored) {
     m.manager->OnPlayerDisconnected(ben);
     EXPECT_EQ(board->Rows().size(), 1u);
 }
+
+TEST(GameManager, ARewardedVideoPaysTheMatchCoinsOnceMore) {
+    MatchWorld m;
+    ASSERT_TRUE(m.UntilCarLeftGarage());
+    m.LocalCar()->GetComponent<Vexbrum::CarScorer>()->AddPoints(300, 60);
+    m.world.RunFrames(1);
+    auto& record = Vexbrum::GameHandler::Instance()->PlayerData();
+    const int banked = record.Coins();  // the match's coins are banked as they are earned
+    m.LocalCar()->GetComponent<Vexbrum::CarHealth>()->ReduceHealth(10000);
+    ASSERT_TRUE(m.world.RunUntil([&] { return m.Active("Hud/ResultScreen/Panel"); }, 3));
+    EXPECT_EQ(m.TextAt("Hud/ResultScreen/Panel/Coins"), "60");
+    m.manager->ShowRewardedAds();
+    m.manager->ShowRewardedAds();  // the offer is taken once
+    ASSERT_TRUE(m.world.RunUntil([&] { return m.TextAt("Hud/ResultScreen/Panel/Coins") == "120"; }, 60));
+    EXPECT_EQ(record.Coins(), banked + 60);
+    EXPECT_EQ(m.TextAt("Hud/ResultScreen/Panel/FinalScore"), "Score: 300");
+    m.world.RunUntil([] { return false; }, 30);
+    EXPECT_EQ(record.Coins(), banked + 60) << "paid once";
+    EXPECT_FALSE(m.manager->OnShowVideoAds);
+}
