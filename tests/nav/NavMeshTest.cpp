@@ -167,6 +167,7 @@ TEST(NavMeshAgent, WalksRoundTheWallToItsDestinationAndStops) {
     EXPECT_EQ(agent->speed, NavMeshAgentDefaults::kSpeed);
     agent->speed = 6;
     agent->stoppingDistance = 0.5f;
+    agent->autoBraking = true;
     ASSERT_TRUE(agent->SetDestination({-8, 0, 8}));  // builds the mesh on demand
     EXPECT_TRUE(a.mesh().IsBuilt());
     bool crossed = false;
@@ -228,6 +229,31 @@ TEST(NavMeshAgent, DrivesItsRigidbodyRamsAndIsKnockedBack) {
     EXPECT_TRUE(arrived) << rb->position().x << " " << rb->position().z;
     EXPECT_FALSE(crossed);
     EXPECT_GT(glm::distance(crate->transform().position(), Vector3(11.5f, 0.5f, 0)), 1.0f);
+}
+
+// A body the mesh does not know of (it moves, so it is not part of the mesh) stands in the way
+// and will not give: the agent is held, backs off, and comes on again, never through it.
+TEST(NavMeshAgent, BacksOffWhenHeldInPlaceAndComesOnAgain) {
+    Arena a;
+    a.mesh().Build();
+    NavMeshAgent* agent = nullptr;
+    Rigidbody* rb = PhysicalAgent(a.w, {-8, 0, -8}, &agent);
+    GameObject* block = Box(a.w, "block", {-8, 1, -3}, {6, 2, 1}, AL::Wall);
+    static_cast<Rigidbody*>(block->AddComponent(Rigidbody::StaticType()))->isKinematic = true;
+    ASSERT_TRUE(agent->SetDestination({-8, 0, -1}));
+    bool backedOff = false, through = false;
+    float closest = 100;  // to the destination
+    a.w.RunUntil(
+        [&] {
+            backedOff = backedOff || agent->isBackingOff();
+            through = through || rb->position().z > -3;
+            closest = std::min(closest, glm::distance(rb->position() * Vector3(1, 0, 1), Vector3(-8, 0, -1)));
+            return false;
+        },
+        6);
+    EXPECT_TRUE(backedOff);
+    EXPECT_FALSE(through);
+    EXPECT_LT(closest, 3.0f);  // it came on again up to the block
 }
 
 TEST(NavMeshSettings, BuildsTheSceneMeshOnItsFirstFrameAndGoesWithTheScene) {

@@ -111,6 +111,8 @@ float NavMeshAgent::remainingDistance() const {
     return d;
 }
 
+bool NavMeshAgent::isBackingOff() const { return World::Current().time < backOffUntil_; }
+
 void NavMeshAgent::Update() {
     const Rigidbody* rb = body_.Get();
     if (!rb || rb->isKinematic || !rb->IsActiveAndEnabled()) Drive(World::Current().deltaTime, false);
@@ -154,16 +156,31 @@ void NavMeshAgent::Drive(double dt, bool physical) {
         }
     }
 
-    // Turn towards the corner, then drive along the new heading.
+    const Vector3 current = rb ? Flat(rb->velocity()) : velocity_;
+    // Held in place while it wants to go: back off for a moment, then come on again.
+    const double now = World::Current().time;
+    const bool backing = now < backOffUntil_;
+    if (!backing && wanted > 2 * D::kStuckSpeed && glm::length(current) < D::kStuckSpeed) {
+        if (heldSince_ < 0) heldSince_ = now;
+        if (now - heldSince_ >= D::kStuckSeconds) {
+            backOffUntil_ = now + D::kBackOffSeconds;
+            heldSince_ = -1;
+        }
+    } else if (!backing) {
+        heldSince_ = -1;
+    }
+
+    // Turn towards the corner, then drive along the new heading (backing off: reverse, and
+    // turn the other way, so that it comes on again from a new angle).
     const float heading = glm::degrees(std::atan2(forward.x, forward.z));
     const float want = glm::degrees(std::atan2(dir.x, dir.z));
     const float maxTurn = angularSpeed * static_cast<float>(dt);
-    const float turn = std::clamp(math::DeltaAngle(heading, want), -maxTurn, maxTurn);
+    float turn = std::clamp(math::DeltaAngle(heading, want), -maxTurn, maxTurn);
+    if (now < backOffUntil_) turn = -turn;
     const Vector3 newForward = math::AngleAxis(turn, math::Up) * forward;
     const float facing = std::max(D::kMinTurnSpeedFactor, glm::dot(newForward, dir));
-    const Vector3 desired = newForward * (wanted * facing);
+    const Vector3 desired = now < backOffUntil_ ? newForward * (-0.5f * speed) : newForward * (wanted * facing);
 
-    const Vector3 current = rb ? Flat(rb->velocity()) : velocity_;
     velocity_ = MoveTowards(current, desired, acceleration * static_cast<float>(dt));
     if (rb) {
         const Vector3 v = rb->velocity();

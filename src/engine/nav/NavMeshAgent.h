@@ -5,8 +5,11 @@
 // How it drives. The agent steers like a car: it turns its heading towards the next corner of
 // the path at no more than `angularSpeed`, and moves along its own forward direction (slower
 // while the corner lies far to the side or behind, so it turns tightly), changing its
-// horizontal velocity by at most `acceleration` per second. It brakes for the last corner
-// when `autoBraking` is on, and stops within `stoppingDistance` of the destination.
+// horizontal velocity by at most `acceleration` per second. It stops within
+// `stoppingDistance` of the destination; with `autoBraking` it also slows down for it (off by
+// default: the agents of this game are cars that arrive at speed, to ram what they chase).
+// An agent held in place (pressed against another body, a wall) while it wants to move backs
+// off for a moment, turning the other way, and then comes on again.
 //  - With a dynamic Rigidbody on the object, it drives the body in the fixed step through its
 //    velocities (horizontal velocity and the turn rate about Y); the body stays under physics,
 //    so it collides, pushes and is pushed, and never passes through walls or other bodies. A
@@ -34,13 +37,16 @@ inline constexpr float kSpeed = 3.5f;             // m/s, top speed along the pa
 inline constexpr float kAngularSpeed = 120.0f;    // degrees per second, fastest turn
 inline constexpr float kAcceleration = 8.0f;      // m/s^2, fastest change of velocity
 inline constexpr float kStoppingDistance = 0.0f;  // m: closer than this to the destination, it stops
-inline constexpr bool kAutoBraking = true;        // slows down for the destination
+inline constexpr bool kAutoBraking = false;       // slows down for the destination when on
 inline constexpr float kCornerRadius = 0.75f;     // m: a corner this close counts as passed
 inline constexpr float kMinTurnSpeedFactor = 0.3f;  // share of speed kept while facing away from the path
 inline constexpr float kRepathDistance = 0.5f;    // m the destination may move before a new path
 inline constexpr double kRepathMinInterval = 0.1; // s between two paths for a moving destination
 inline constexpr double kRepathInterval = 1.0;    // s: the path is found again at least this often
 inline constexpr float kOffPathDistance = 2.0f;   // m off the path segment that counts as pushed off
+inline constexpr float kStuckSpeed = 0.5f;        // m/s: slower than this while wanting to move is held
+inline constexpr double kStuckSeconds = 0.5;      // s held in place before it backs off
+inline constexpr double kBackOffSeconds = 0.6;    // s of backing off
 }  // namespace NavMeshAgentDefaults
 
 class NavMeshAgent : public Component {
@@ -66,6 +72,7 @@ public:
     float remainingDistance() const;
     // Horizontal velocity the agent last drove with (the body's for a physical agent).
     Vector3 velocity() const { return velocity_; }
+    bool isBackingOff() const;
 
     void OnEnable() override;
     void Update() override;
@@ -87,6 +94,8 @@ private:
     double pathTime_ = -1e9;
     NavMeshPathStatus status_ = NavMeshPathStatus::Invalid;
     Vector3 velocity_{0};
+    double heldSince_ = -1;     // game time it was first seen held in place; < 0: moving
+    double backOffUntil_ = -1;  // game time the current backing off ends
     Ref<Rigidbody> body_;
 };
 
