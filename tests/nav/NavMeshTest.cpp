@@ -241,19 +241,18 @@ TEST(NavMeshAgent, BacksOffWhenHeldInPlaceAndComesOnAgain) {
     GameObject* block = Box(a.w, "block", {-8, 1, -3}, {6, 2, 1}, AL::Wall);
     static_cast<Rigidbody*>(block->AddComponent(Rigidbody::StaticType()))->isKinematic = true;
     ASSERT_TRUE(agent->SetDestination({-8, 0, -1}));
-    bool backedOff = false, through = false;
-    float closest = 100;  // to the destination
+    bool through = false, wasBacking = false;
+    int backOffs = 0;
     a.w.RunUntil(
         [&] {
-            backedOff = backedOff || agent->isBackingOff();
+            if (agent->isBackingOff() && !wasBacking) ++backOffs;
+            wasBacking = agent->isBackingOff();
             through = through || rb->position().z > -3;
-            closest = std::min(closest, glm::distance(rb->position() * Vector3(1, 0, 1), Vector3(-8, 0, -1)));
             return false;
         },
         6);
-    EXPECT_TRUE(backedOff);
+    EXPECT_GE(backOffs, 2);  // held, backed off, came on again and was held again
     EXPECT_FALSE(through);
-    EXPECT_LT(closest, 3.0f);  // it came on again up to the block
 }
 
 TEST(NavMeshSettings, BuildsTheSceneMeshOnItsFirstFrameAndGoesWithTheScene) {
