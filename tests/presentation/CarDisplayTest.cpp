@@ -3,14 +3,18 @@
 // the copy of another player's car, which never shows a boost bar.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/PlayerPrefKeys.h"
 #include "car/CarHealth.h"
 #include "car/CarScorer.h"
 #include "car/CarTestWorld.h"
 #include "carnet/CarNetFixture.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "presentation/CarDisplayController.h"
+#include "presentation/NumberPopUpAnimation.h"
 #include "uikit/pool/ObjectPool.h"
 
 using namespace vx::engine;
@@ -137,4 +141,40 @@ TEST_F(CarDisplayNet, AnotherPlayersCarShowsNameAndHealthButNoBoostBar) {
     a.Do([&] { Health(a, id)->ReduceHealth(vx::test::kFullHealth / 2); });
     ASSERT_TRUE(Until([&] { return HealthEverywhere(id, vx::test::kFullHealth / 2); }));
     b.Do([&] { EXPECT_FLOAT_EQ(DisplayOf(CarOf(b, id)).Health(), 0.5f); });
+}
+
+TEST(NumberPopUp, EachHandOutPicksOneOfItsClipsAndTheNumberRisesAndFades) {
+    vx::test::CarTestWorld t;
+    auto* pool = t.world.CreateGameObject("Numbers")->AddComponent<vx::uikit::ObjectPool>();
+    auto tpl = Resources::LoadTemplate("NumberPopUp");
+    std::set<int> picked;
+    GameObject* n = nullptr;
+    for (int i = 0; i < 60; ++i) {
+        n = pool->SpawnLocal(tpl, &pool->transform(), {0, 50, 0}, math::Identity());
+        auto* anim = n->GetComponent<NumberPopUpAnimation>();
+        ASSERT_GE(anim->index, 0);
+        ASSERT_LT(anim->index, static_cast<int>(anim->clips.size()));
+        picked.insert(anim->index);
+        pool->Despawn(n);
+    }
+    EXPECT_EQ(picked.size(), 3u) << "every clip comes up";
+    EXPECT_EQ(pool->CreatedCount(), 1);
+
+    n = pool->SpawnLocal(tpl, &pool->transform(), {0, 50, 0}, math::Identity());
+    auto* anim = n->GetComponent<NumberPopUpAnimation>();
+    auto* text = n->GetComponent<Text>();
+    auto* rect = n->GetComponent<RectTransform>();
+    const PopUpClip& clip = anim->clips[static_cast<std::size_t>(anim->index)];
+    EXPECT_FLOAT_EQ(text->color.a, 1);
+    EXPECT_FLOAT_EQ(n->transform().localScale.x, clip.startScale);
+    t.Seconds(clip.duration + 0.05);
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_NEAR(text->color.a, 0, 1e-4) << "faded out";
+    EXPECT_NEAR(rect->anchoredPosition.y, 50 + clip.move.y, 1e-3) << "risen from where it was handed out";
+    EXPECT_FLOAT_EQ(n->transform().localScale.x, clip.endScale);
+    // Handed out again: back to full opacity at the new place.
+    pool->Despawn(n);
+    n = pool->SpawnLocal(tpl, &pool->transform(), {10, 20, 0}, math::Identity());
+    EXPECT_FLOAT_EQ(text->color.a, 1);
+    EXPECT_NEAR(rect->anchoredPosition.x, 10, 1e-4);
 }
