@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/ApproachLog.h"
 #include "engine/physics/ContactMaterial.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsBody.h"
@@ -236,13 +237,7 @@ struct PhysicsWorld::Impl {
     std::array<std::uint32_t, 32> layerCollides{};
     std::set<PairKey> ignored;
     std::map<PairKey, Touch> touching;
-    // Velocities of two bodies as they were before the solver first acted on them: taken at the
-    // start of the first step in which Bullet held contact points of the two (its speculative
-    // points too, which it may act on a step before the bodies touch), kept while it holds any.
-    struct Approach {
-        btVector3 linear[2], angular[2];  // [0]: the body of the lower serial
-    };
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Approach> approaches;
+    ApproachLog approaches;  // bodies' velocities as they came into each contact
     std::uint64_t nextSerial = 1;
     int bodyCount = 0;
 
@@ -738,25 +733,6 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // A body's own velocities at the start of the step (now, for a body the step does not move
-    // by forces), through the body a trigger moves with.
-    static void StartVelocities(const PhysicsBody* b, btVector3& v, btVector3& w) {
-        v = w = btVector3(0, 0, 0);
-        if (!b || !b->body || b->kind == Kind::Static) return;
-        if (b->kind == Kind::Trigger) {
-            if (b->attached && b->attached->body_ && b->attached->body_->body) StartVelocities(b->attached->body_, v, w);
-            return;
-        }
-        const bool dynamic = b->kind == Kind::Dynamic;
-        v = dynamic ? b->preLinear : b->body->getLinearVelocity();
-        w = dynamic ? b->preAngular : b->body->getAngularVelocity();
-    }
-
-    static btVector3 CentreOfMass(const PhysicsBody* b) {
-        if (b && b->kind == Kind::Trigger && b->attached && b->attached->body_) b = b->attached->body_;
-        return b && b->body ? b->body->getCenterOfMassPosition() : btVector3(0, 0, 0);
-    }
-
     static btVector3 VelocityAt(const PhysicsBody* b, const btVector3& point) {
         if (!b || !b->body || b->kind == Kind::Static) return {0, 0, 0};
         if (b->kind == Kind::Trigger) {
@@ -767,49 +743,8 @@ struct PhysicsWorld::Impl {
         return body.getLinearVelocity() + body.getAngularVelocity().cross(point - body.getCenterOfMassPosition());
     }
 
-    // Records the bodies that have begun to meet in this step and forgets those apart again.
-    void TrackApproaches() {
-        std::map<std::pair<std::uint64_t, std::uint64_t>, Approach> held;
-        const int n = dispatcher.getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            if (m->getNumContacts() == 0) continue;
-            auto* b0 = static_cast<const PhysicsBody*>(m->getBody0()->getUserPointer());
-            auto* b1 = static_cast<const PhysicsBody*>(m->getBody1()->getUserPointer());
-            if (!b0 || !b1) continue;
-            if (b1->serial < b0->serial) std::swap(b0, b1);
-            const auto key = std::make_pair(b0->serial, b1->serial);
-            if (held.contains(key)) continue;
-            if (auto it = approaches.find(key); it != approaches.end()) {
-                held[key] = it->second;
-                continue;
-            }
-            Approach& a = held[key];
-            StartVelocities(b0, a.linear[0], a.angular[0]);
-            StartVelocities(b1, a.linear[1], a.angular[1]);
-        }
-        approaches = std::move(held);
-    }
-
-    // The velocity of body `b` at `point` before it and `other` began to meet.
-    btVector3 ApproachVelocityAt(const PhysicsBody* b, const PhysicsBody* other, const btVector3& point, btVector3* own) const {
-        btVector3 v(0, 0, 0), w(0, 0, 0);
-        if (b && other) {
-            const bool low = b->serial < other->serial;
-            auto it = approaches.find(low ? std::make_pair(b->serial, other->serial) : std::make_pair(other->serial, b->serial));
-            if (it != approaches.end()) {
-                v = it->second.linear[low ? 0 : 1];
-                w = it->second.angular[low ? 0 : 1];
-            } else {
-                StartVelocities(b, v, w);
-            }
-        }
-        if (own) *own = v;
-        return v + w.cross(point - CentreOfMass(b));
-    }
-
     void ReportContacts() {
-        TrackApproaches();
+        approaches.Track(dispatcher);
         std::map<PairKey, Gathered> now;
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
@@ -852,8 +787,8 @@ struct PhysicsWorld::Impl {
         for (auto& [key, g] : now) {
             const btVector3 at = ToBt(g.points.front().point);
             btVector3 ownA, ownB;
-            const btVector3 va = ApproachVelocityAt(g.bodyA, g.bodyB, at, &ownA);
-            const btVector3 vb = ApproachVelocityAt(g.bodyB, g.bodyA, at, &ownB);
+            const btVector3 va = approaches.VelocityAt(g.bodyA, g.bodyB, at, &ownA);
+            const btVector3 vb = approaches.VelocityAt(g.bodyB, g.bodyA, at, &ownB);
             g.relativeToA = FromBt(vb - va);
             g.beforeA = FromBt(ownA);
             g.beforeB = FromBt(ownB);
