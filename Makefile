@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 # Game seconds after which a headless `make run` quits if its match has not ended by then (the
 # built-in player quits on its own once it is back in the lobby).
-RUN_SECONDS ?= 900
+RUN_SECONDS ?= 3600
 
 ifeq ($(SANITIZE),address)
 BUILD_DIR ?= build-asan

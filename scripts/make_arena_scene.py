@@ -206,9 +206,13 @@ def main():
     root = os.path.join(os.path.dirname(__file__), "..")
     path = os.path.join(root, "assets", "scenes", "Game.json")
     old = json.load(open(path))
-    keep = [o for o in old["objects"] if o.get("name") == "RoomHud"]
-    scene = {"name": "Game", "objects": [arena(), garages(), obj("Pickups", children=[
-        pickup(i, *p) for i, p in enumerate(PICKUPS)]), manager(), hud()] + keep + [{"template": "CameraRig"}]}
+    made = [arena(), garages(), obj("Pickups", children=[pickup(i, *p) for i, p in enumerate(PICKUPS)]), manager(), hud()]
+    # Objects others added to the scene (room list, camera rig, music...) stay as they are.
+    names = {o["name"] for o in made}
+    keep = [o for o in old["objects"] if o.get("name") not in names]
+    if not any(o.get("template") == "CameraRig" for o in keep):
+        keep.append({"template": "CameraRig"})
+    scene = {"name": "Game", "objects": made + keep}
     with open(path, "w") as f:
         json.dump(scene, f, indent=2)
         f.write("\n")

@@ -23,6 +23,7 @@
 #include "engine/Template.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "roomservice/Network.h"
 #include "roomservice/NetworkView.h"
@@ -63,6 +64,7 @@ void GameManager::Describe(Describer<GameManager>& d) {
     d.Field("gameBufferTime", &GameManager::gameBufferTime).Min(0);
     d.Field("aiSpawnCheckFrequency", &GameManager::aiSpawnCheckFrequency).Min(0.1);
     d.Field("minimumPlayerCountNeeded", &GameManager::minimumPlayerCountNeeded).Range(0, 64);
+    d.Field("aiAutoBraking", &GameManager::aiAutoBraking);
     d.Field("onUpdatePlayerScore", &GameManager::onUpdatePlayerScore);
     d.Field("onUpdatePlayerCoins", &GameManager::onUpdatePlayerCoins);
     d.Field("onShowResultScreen", &GameManager::onShowResultScreen);
@@ -347,10 +349,22 @@ void GameManager::InitializeAI(int spawnIndex) {
             CarController* controller = c ? c->GetComponent<CarController>() : nullptr;
             if (!m || !controller || !Network::IsMasterClient()) return;
             const std::string name = m->aiNamesAsset ? m->aiNamesAsset->GetRandomFlavorText() : std::string();
+            m->PrepareChaseAgent(*c);
             controller->SetAutoPilot(name.empty() ? std::string(CarController::kNoName) : name,
                                      [self] { GameManager* g = self.Get(); return g ? g->GetRandomCar() : nullptr; });
         });
     });
+}
+
+// A computer-driven car rams its target at speed instead of braking to a stop beside it (which
+// could leave two cars resting against each other for good, neither dealing damage).
+void GameManager::PrepareChaseAgent(GameObject& car) const {
+    NavMeshAgent* agent = car.GetComponent<NavMeshAgent>();
+    if (!agent) {
+        agent = car.AddComponent<NavMeshAgent>();
+        agent->SetEnabled(false);  // the autopilot turns it on
+    }
+    agent->autoBraking = aiAutoBraking;
 }
 
 // The previous master drove the room's cars and removed them when they died; from now on this
@@ -370,6 +384,7 @@ void GameManager::TakeOverRoomCars() {
             health->OnDeath.Add(Callback<>(car, [carRef] {
                 if (GameObject* c = carRef.Get(); c && Network::IsMasterClient()) Network::Destroy(c);
             }));
+        PrepareChaseAgent(*car);
         controller->TakeOverAutoPilot([self] { GameManager* m = self.Get(); return m ? m->GetRandomCar() : nullptr; });
         Debug::Log("took over the computer-driven car " + car->GetName() + " (view " + std::to_string(view->GetViewId()) + ")");
     }

@@ -58,6 +58,7 @@ public:
     float gameBufferTime = 3;
     float aiSpawnCheckFrequency = 5;
     int minimumPlayerCountNeeded = 2;
+    bool aiAutoBraking = false;  // computer-driven cars brake when they reach their target
 
     vx::engine::Event<int> onUpdatePlayerScore;
     vx::engine::Event<int> onUpdatePlayerCoins;
@@ -108,6 +109,7 @@ private:
     void PayRewardedVideo(int finalScore, int topScore, int coins);
     void ReleaseFromGarage(vx::engine::GameObject* car, int spawnIndex, std::function<void()> onLeft);
     void TakeOverRoomCars();
+    void PrepareChaseAgent(vx::engine::GameObject& car) const;
     void ReturnToLobby();
     void LogLeaving();
     static int TopScore();
