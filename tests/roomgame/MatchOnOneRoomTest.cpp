@@ -72,11 +72,11 @@ TEST(MatchOnOneRoom, ThreePlayersPlayOneMatchWithComputerCarsAndAgreeOnTheScoreb
     ASSERT_NE(port, 0);
 
     Player ann{"Ann"}, ben{"Ben"}, cid{"Cid"};
-    ann.Start(port, 110);
+    ann.Start(port, 90);
     // Alone in the room, the master keeps the arena populated.
     ASSERT_TRUE(ann.process->WaitForOutput("a computer-driven car arrives", 60)) << ann.process->Output();
-    ben.Start(port, 100);
-    cid.Start(port, 100);
+    ben.Start(port, 80);
+    cid.Start(port, 80);
     for (Player* p : {&ann, &ben, &cid}) {
         ASSERT_TRUE(p->WaitForExit(240)) << p->name << ": " << p->process->Output();
         EXPECT_EQ(p->process->Stop(), 0) << p->process->Output();
@@ -136,9 +136,9 @@ TEST(MatchOnOneRoom, WhenTheMasterIsGoneTheNewMasterTakesOverTheComputerCars) {
     ASSERT_TRUE(server.WaitForOutput("listening on UDP", 10)) << server.Output();
     const uint16_t port = PortOf(server);
     Player ann{"Ann"}, ben{"Ben"};
-    ann.Start(port, 120);
+    ann.Start(port, 90);
     ASSERT_TRUE(ann.process->WaitForOutput("computer-driven car", 60)) << ann.process->Output();
-    ben.Start(port, 120);
+    ben.Start(port, 90);
     ASSERT_TRUE(ben.process->WaitForOutput("match: Ben joined", 60)) << ben.process->Output();
     ::kill(ann.process->pid(), SIGKILL);  // the master's process dies mid-match
     ASSERT_TRUE(ben.process->WaitForOutput("took over the computer-driven car", 30)) << ben.process->Output();
