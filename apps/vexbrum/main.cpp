@@ -61,9 +61,11 @@ int main(int argc, char** argv) {
     bool wantWindow = false;
     std::string screenshot;
     double screenshotAt = 1;
+    std::string screenshotWhen;
     app.add_flag("--window", wantWindow, "open the window (exit 2 when it cannot open)");
     app.add_option("--screenshot", screenshot, "write the window's frame to FILE as PNG (see --screenshot-at)");
     app.add_option("--screenshot-at", screenshotAt, "game seconds at which --screenshot is taken")->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot-when", screenshotWhen, "take --screenshot once this object (Scene/path) is active, then quit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     InputSystem::Get();
     if (player) InputSystem::Get().AddSource(player);
     if (window) window->Attach(world);
-    if (window && !screenshot.empty()) window->RequestScreenshot(screenshot, screenshotAt);
+    if (window && !screenshot.empty()) window->RequestScreenshot(screenshot, screenshotAt, screenshotWhen);
     world.AddSceneLoadedListener([](Scene& s, LoadSceneMode) { Debug::Log("scene loaded: " + s.name()); });
     if (!world.LoadSceneNow("Landing")) {
         std::cerr << "vexbrum: cannot start: the landing scene did not load\n";

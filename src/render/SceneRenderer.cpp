@@ -85,7 +85,7 @@ void main() {
     vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(v + l);
-    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.35 * shadow * step(0.0, ndl);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.2 * shadow * step(0.0, ndl);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
     vec3 c = uColor.rgb * (ambient + uLightColor * ndl * shadow) + uLightColor * spec + rim;
     float d = length(uCameraPos - vWorld);

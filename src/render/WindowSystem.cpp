@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptPlayer.h"
 #include "render/Gl.h"
 #include "render/LeakCheckPause.h"
 #include "render/Screenshot.h"
@@ -69,9 +70,10 @@ void WindowSystem::Detach() {
     world_ = nullptr;
 }
 
-void WindowSystem::RequestScreenshot(std::string file, double atSeconds) {
+void WindowSystem::RequestScreenshot(std::string file, double atSeconds, std::string whenActive) {
     shotFile_ = std::move(file);
     shotAt_ = atSeconds;
+    shotWhen_ = std::move(whenActive);
     shotDone_ = shotWritten_ = false;
 }
 
@@ -88,7 +90,8 @@ void WindowSystem::Render() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const ViewInfo view = scene_.Draw(*world_, window_.viewport());
     ui_.Draw(*world_, window_, view, dt);
-    if (!shotFile_.empty() && !shotDone_ && world_->time >= shotAt_) {
+    if (!shotFile_.empty() && !shotDone_ && world_->time >= shotAt_ &&
+        (shotWhen_.empty() || ScriptPlayer::ResolveTarget(shotWhen_))) {
         shotDone_ = true;
         const Viewport& vp = window_.viewport();
         std::string error;
@@ -98,6 +101,7 @@ void WindowSystem::Render() {
         } else {
             Debug::LogError("screenshot " + shotFile_ + ": " + error);
         }
+        if (!shotWhen_.empty()) Application::Quit();
     }
     window_.Swap();
     lastRenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -27,8 +27,10 @@ public:
     void Detach();
     void Render() override;
 
-    // Writes the frame shown at the first frame at or after `atSeconds` of game time to `file`.
-    void RequestScreenshot(std::string file, double atSeconds);
+    // Writes the frame shown at the first frame at or after `atSeconds` of game time to `file`;
+    // with `whenActive` (an object path, as the scripts name widgets), at the first such frame
+    // on which that object is active, and then asks the game to quit.
+    void RequestScreenshot(std::string file, double atSeconds, std::string whenActive = {});
     // true once the requested screenshot is written; a failure is logged and stays false.
     bool screenshotWritten() const { return shotWritten_; }
     bool screenshotPending() const { return !shotFile_.empty() && !shotDone_; }
@@ -51,6 +53,7 @@ private:
     bool audio_ = false;  // this window gave the audio manager its device
     std::string shotFile_;
     double shotAt_ = 0;
+    std::string shotWhen_;
     bool shotDone_ = false, shotWritten_ = false;
     double lastTime_ = -1;
 };
