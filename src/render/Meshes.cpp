@@ -1,6 +1,7 @@
 #include "render/Meshes.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace vx::render {
 
@@ -9,8 +10,13 @@ using engine::Vector3;
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
+// push_back one by one: GCC 12 at -O3 warns falsely about insert() of an initializer list.
+void Append(std::vector<MeshVertex>& v, std::initializer_list<MeshVertex> vs) {
+    for (const MeshVertex& m : vs) v.push_back(m);
+}
+
 void Quad(std::vector<MeshVertex>& v, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 n) {
-    v.insert(v.end(), {{a, n}, {b, n}, {c, n}, {a, n}, {c, n}, {d, n}});
+    Append(v, {{a, n}, {b, n}, {c, n}, {a, n}, {c, n}, {d, n}});
 }
 
 // A surface of revolution about Y from a profile of (radius, y, normal radial part, normal y).
@@ -29,7 +35,7 @@ void Revolve(std::vector<MeshVertex>& out, const std::vector<ProfilePoint>& prof
             };
             const MeshVertex v00 = pt(p0, a0), v01 = pt(p0, a1), v10 = pt(p1, a0), v11 = pt(p1, a1);
             // Counter-clockwise seen from outside (profile goes from bottom to top).
-            out.insert(out.end(), {v00, v01, v11, v00, v11, v10});
+            Append(out, {v00, v01, v11, v00, v11, v10});
         }
     }
 }

@@ -482,7 +482,7 @@ void SceneRenderer::DrawParticles(const std::vector<BillboardBatch>& batches, co
             const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
             const ParticleVertex a{p.position - r - u, {-1, -1}, p.color}, bb{p.position + r - u, {1, -1}, p.color},
                 c{p.position + r + u, {1, 1}, p.color}, d{p.position - r + u, {-1, 1}, p.color};
-            verts.insert(verts.end(), {a, bb, c, a, c, d});
+            for (const ParticleVertex& v : {a, bb, c, a, c, d}) verts.push_back(v);
         }
         drawnParticles += static_cast<int>(b.particles.size());
         if (b.additive) glBlendFunc(GL_ONE, GL_ONE);
