@@ -21,7 +21,10 @@ TEST(ScoreBoard, ScoresSortHighestFirstWithTiesInEntryOrderAndAFullBoardTurnsNew
     for (auto [id, score] : std::vector<std::pair<int, int>>{{13, 100}, {10, 50}, {12, 300}, {11, 300}})
         board->UpdatePlayerScore(id, score);
     EXPECT_EQ(board->Rows(), (Rows{{"B", "300"}, {"C", "300"}, {"D", "100"}, {"A", "50"}}));
-    for (int id = 20; id < 25; ++id) board->AddPlayer(id, "P" + std::to_string(id));
+    for (int id = 20; id < 25; ++id) {
+        std::string name = "P";  // appended, not "P" + ...: GCC 12's -O3 -Wrestrict false positive
+        board->AddPlayer(id, name += std::to_string(id));
+    }
     EXPECT_EQ(board->Rows().size(), 8u) << "eight rows";
     board->UpdatePlayerScore(24, 999);  // P24 got no row
     EXPECT_EQ(board->Rows()[0].first, "B");

@@ -39,9 +39,10 @@ TEST(Receipt, SignsWithHmacSha256AndRefusesAnythingChanged) {
 
 TEST(SandboxStoreSettings, RefusesSettingsItCannotAnswerWith) {
     auto fill = [](svc::SandboxStoreSettings& s) {
-        s.receiptKey = "k";
+        // Whole strings, not literals: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning these.
+        s.receiptKey = std::string("k");
         s.products.push_back({});
-        s.products.back().id = "a";
+        s.products.back().id = std::string("a");
     };
     std::string error;
     {
