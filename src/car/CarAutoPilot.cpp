@@ -79,12 +79,9 @@ bool CarController::EngageAutoPilot(TargetProvider targetProvider) {
         scorer->OnTotalPointsUpdated.Add(Callback<int>(this, &CarController::OnAutoPilotScore));
     }
     if (auto* health = GetComponent<CarHealth>()) health->OnDeath.Add(Callback<>(this, &CarController::OnAutoPilotDeath));
-    // Under physics on this peer from now on, upright and on its plane as a driven car is
-    // once out of its garage (its own movement would have set that a moment later).
-    if (auto* rb = GetComponent<Rigidbody>()) {
-        rb->isKinematic = false;
-        rb->constraints |= CarMovement::kFreeDrivingConstraints;
-    }
+    // Under physics on this peer from now on; upright and on its plane, as a driven car is once
+    // out of its garage, as soon as it stands on the ground (ChaseStep).
+    if (auto* rb = GetComponent<Rigidbody>()) rb->isKinematic = false;
 
     NavMeshAgent* agent = GetComponent<NavMeshAgent>();
     if (!agent) agent = AddComponent<NavMeshAgent>();
@@ -123,6 +120,13 @@ void CarController::ChaseStep() {
         StopAutoPilot();
         return;
     }
+    // Its own movement, which would do this, is off. The constraints hold the height the car
+    // has when they come, so not before it stands on the ground (a car that drove out of its
+    // garage a frame ago is still dropping off the garage floor).
+    if (auto* rb = GetComponent<Rigidbody>();
+        rb && (rb->constraints & CarMovement::kFreeDrivingConstraints) != CarMovement::kFreeDrivingConstraints &&
+        CarMovement::StandsOnGround(gameObject()))
+        rb->constraints |= CarMovement::kFreeDrivingConstraints;
     if (Transform* t = targetTransform.Get(); t && t->gameObject().activeInHierarchy()) {
         if (NavMeshAgent* agent = agent_.Get()) agent->SetDestination(t->position());
         return;

@@ -1,11 +1,16 @@
 #include "car/CarMovement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "car/CarContact.h"
 #include "core/GameMessages.h"
 #include "core/VexMessagingExtensions.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "roomservice/NetworkView.h"
 
@@ -171,12 +176,39 @@ void CarMovement::OnGarageExit(const Collision&) {
         OnEventCarLeftGarage.Clear();
         once.Invoke();
     }
-    if (garageContactCount <= 0) StartRoutine(ApplyConstraintsLater());
+    // One pending application at a time: touching a garage wall again on the way out must not
+    // pile up waits.
+    if (garageContactCount <= 0 && !uprightLater_.IsRunning()) uprightLater_ = StartRoutine(ApplyConstraintsLater());
 }
 
 Routine CarMovement::ApplyConstraintsLater() {
     co_await Wait::Seconds(kConstraintDelay);
+    Wait::Until grounded([this] { return StandsOnGround(gameObject()); });
+    co_await grounded;
     if (Rigidbody* rb = body_.Get()) rb->constraints = kFreeDrivingConstraints;
+}
+
+bool CarMovement::StandsOnGround(const GameObject& car) {
+    const Rigidbody* rb = car.GetComponent<Rigidbody>();
+    if (!rb) return false;
+    if (std::abs(rb->velocity().y) >= kSettledVerticalSpeed) return false;
+    if ((rb->rotation() * math::Up).y < std::cos(glm::radians(kLevelDegrees))) return false;
+    float bottom = std::numeric_limits<float>::infinity();
+    for (const Collider* c : car.GetComponentsInChildren<Collider>())
+        if (c->IsEnabled() && !c->isTrigger && c->attachedRigidbody() == rb) bottom = std::min(bottom, c->bounds().min().y);
+    if (!std::isfinite(bottom)) return false;
+    const CarContact* contact = car.GetComponent<CarContact>();
+    const std::uint32_t ground = contact && contact->groundLayer != 0
+                                     ? contact->groundLayer
+                                     : Physics::DefaultRaycastLayers & ~(1u << static_cast<unsigned>(car.layer));
+    // From inside the car (its own layer is not ground) straight down.
+    constexpr float kAbove = 0.5f;
+    Vector3 from = rb->position();
+    from.y = bottom + kAbove;
+    RaycastHit hit;
+    if (!Physics::Raycast(from, -math::Up, &hit, kAbove + kGroundSink, ground)) return false;
+    const float gap = bottom - hit.point.y;
+    return gap <= kGroundGap && gap >= -kGroundSink;
 }
 
 }  // namespace Vexbrum

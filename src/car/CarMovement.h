@@ -8,7 +8,8 @@
 // Life of a car's movement: created (restricted: neither turns nor boosts, and cannot move
 // without ground contact) -> released by the match manager (`bypassGroundContact` true: drives
 // straight out) -> left the last garage contact (`restrictMovement` false, OnEventCarLeftGarage
-// once, the upright constraints a second later) -> free play.
+// once, the upright constraints a second later, or as soon after as the car stands on the
+// ground) -> free play.
 
 #include "car/CallbackList.h"
 #include "engine/Component.h"
@@ -30,6 +31,21 @@ public:
     static constexpr int kFreeDrivingConstraints = 84;
     // Seconds between leaving the garage and the constraints being applied.
     static constexpr double kConstraintDelay = 1.0;
+    // What standing on the ground means (StandsOnGround): the lowest point of the car at most
+    // kGroundGap above the ground and at most kGroundSink into it (m; a car at rest sinks a few
+    // millimetres in, one that lands hard a few centimetres for a moment), its vertical speed
+    // below kSettledVerticalSpeed (m/s), its up axis within kLevelDegrees of the vertical.
+    static constexpr float kGroundGap = 0.001f;
+    static constexpr float kGroundSink = 0.01f;
+    static constexpr float kSettledVerticalSpeed = 0.05f;
+    static constexpr float kLevelDegrees = 0.5f;
+
+    // Whether `car` stands still and level on the ground (CarContact's groundLayer, else any
+    // layer but its own) straight below it. The upright constraints hold the height and tilt a
+    // car has when they come, for the rest of the match; a car caught dropping off its garage
+    // floor, or lying on another car or a crate, would hang there without touching the ground:
+    // no grip and, without ground contact, no drive. So they wait for this.
+    static bool StandsOnGround(const vx::engine::GameObject& car);
 
     // Settings (per car template).
     vx::engine::Vector2 rotationRange{0, 0};  // allowed turn value, degrees: x lowest, y highest
@@ -103,6 +119,7 @@ private:
 
     vx::engine::Ref<vx::engine::Rigidbody> body_;
     vx::engine::RoutineHandle boostTimer_;
+    vx::engine::RoutineHandle uprightLater_;  // from leaving the garage until the constraints are on
     bool boosting_ = false;  // a boost started and ResetMovementValues has not run yet
 };
 

@@ -2,6 +2,7 @@
 // and what a car in the air or a copy does not do.
 #include <gtest/gtest.h>
 
+#include "car/CarController.h"
 #include "car/CarMovement.h"
 #include "car/CarTestWorld.h"
 #include "core/GameMessages.h"
@@ -243,5 +244,86 @@ TEST(CarMovement, SteeringIntoAWallKeepsTheCarOnItsSideOfIt) {
             deepest = std::min(deepest, car->transform().position().z + 30);
         }
         EXPECT_GT(deepest, 0.3f) << "into the wall (car half width 0.6)";
+    }
+}
+
+// The upright constraints hold the height a car has when they come, for the rest of the match.
+// They must come at the ground's height: a car that drove out of its garage is still dropping off
+// the garage floor for a moment, and one lying on another car would hang there for good, with no
+// grip and, without ground contact, no drive. Driven cars wait a second after the garage and
+// computer-driven ones a frame, as the match manager starts them; both then wait for the ground.
+TEST(CarMovement, TheUprightConstraintsComeOnlyOnceTheCarStandsOnTheGround) {
+    const struct {
+        const char* what;
+        const char* car;
+        bool onAnotherCar;  // else released from its garage, as the match manager does
+        bool autoPilot;     // computer-driven from the frame after it left the garage
+    } rows[] = {
+        {"driven out of its garage", "brumix13", false, false},
+        {"the heavy car driven out of its garage", "brumhauler", false, false},
+        {"computer-driven out of its garage", "vexspark", false, true},
+        {"the nimble car computer-driven out of its garage", "skidlet", false, true},
+        {"lying on another car", "brumix13", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vx::test::CarTestWorld t;
+        t.LoadArena();
+        t.world.Find("Walls/Pillar")->SetActive(false);  // in the way of a car out of the south garage
+        GameObject* chased = t.SpawnFree("brumix13", {20, 0.02f, 20}, 0);  // parked, for the autopilot
+        chased->GetComponent<CarMovement>()->SetEnabled(false);
+        GameObject* below = nullptr;
+        GameObject* car = nullptr;
+        if (row.onAnotherCar) {
+            below = t.SpawnFree("brumix13", {-15, 0.02f, -12}, 90);
+            below->GetComponent<CarMovement>()->SetEnabled(false);
+            car = t.SpawnCar(row.car, {-15, 1.0f, -12}, 90);
+        } else {
+            car = t.SpawnInGarage(row.car, 2);
+        }
+        ASSERT_NE(car, nullptr);
+        auto* move = car->GetComponent<CarMovement>();
+        auto* rb = car->GetComponent<Rigidbody>();
+        auto* controller = car->GetComponent<Vexbrum::CarController>();
+        bool left = false;
+        move->OnEventCarLeftGarage.Add(Callback<>(move, [&] {
+            move->bypassGroundContact = false;
+            move->currentMoveForce = 0;  // rolls on, and stops short of the far wall
+            left = true;
+        }));
+        if (row.onAnotherCar) {
+            t.Seconds(0.5);  // come to rest on top
+            ASSERT_GT(rb->position().y, 0.5f) << "on the other car";
+            move->currentMoveForce = 0;
+            Collision none;  // the wait starts as it does when the car leaves its garage
+            VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageEnter, none);
+            VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageExit, none);
+        } else {
+            t.Seconds(0.5);
+            move->bypassGroundContact = true;
+            ASSERT_TRUE(t.world.RunUntil([&] { return left; }, 5)) << "out of the garage";
+        }
+        if (row.autoPilot) {
+            t.world.Step(1.0 / 60);
+            controller->SetAutoPilot("Bot", [chased] { return chased; });
+        }
+        if (row.onAnotherCar) {
+            t.Seconds(2);
+            EXPECT_EQ(rb->constraints, 0) << "held on top of the other car at " << rb->position().y;
+            Destroy(below);
+        }
+        ASSERT_TRUE(t.world.RunUntil([&] { return rb->constraints != 0; }, 4)) << "never upright";
+        EXPECT_EQ(rb->constraints, CarMovement::kFreeDrivingConstraints);
+        EXPECT_NEAR(rb->position().y, 0.0f, 0.005f) << "held above or below the ground";
+        EXPECT_GT((rb->rotation() * math::Up).y, 0.9999f) << "held tilted";
+        t.Seconds(1);
+        EXPECT_NEAR(rb->position().y, 0.0f, 0.005f);
+        if (row.autoPilot) continue;
+        EXPECT_TRUE(move->CanMove()) << "it touches the ground";
+        // And it grips: a slide across its heading dies out as on any ground.
+        move->currentMoveForce = 0;
+        rb->SetVelocity(car->transform().right() * 8.0f);
+        t.Seconds(0.5);
+        EXPECT_LT(PlanarSpeed(rb), 0.5f) << "no grip";
     }
 }
