@@ -5,8 +5,9 @@
 // (the network view writes it at its send rate, 20 a second; writing every step is the upper
 // bound).
 //
-// The cars are upright on their plane as in play: the movement's constraints are applied a
-// second into the run, as they are a second after a car has left its garage.
+// The cars are upright on their plane as in play: from a second into the run (as a second after
+// a car has left its garage) each car gets the movement's constraints once it stands on the
+// ground (CarMovement::StandsOnGround), the check a car waiting for them runs each frame.
 //
 // Measured: one World::Step of 0.02 s = one fixed step plus the frame's own bookkeeping, in
 // microseconds, with the touching pairs of the step as a counter (the cost should follow the
@@ -43,6 +44,14 @@ struct Car {
     Vexbrum::CarRemoteMovement* remote;
     Vexbrum::CarHealth* health;
 };
+
+// The constraints a driven car waits for after its garage, for the cars that stand on the ground.
+void HoldUprightOnGround(std::vector<Car>& cars) {
+    for (Car& c : cars)
+        if (c.body->constraints != Vexbrum::CarMovement::kFreeDrivingConstraints &&
+            Vexbrum::CarMovement::StandsOnGround(c.body->gameObject()))
+            c.body->constraints = Vexbrum::CarMovement::kFreeDrivingConstraints;
+}
 
 void Steer(std::vector<Car>& cars, std::mt19937& rng) {
     std::uniform_real_distribution<float> turn(-0.4f, 0.4f);
@@ -85,8 +94,7 @@ static void BM_CarArenaFixedStep(benchmark::State& state) {
     std::mt19937 rng(7);
     for (int frame = 0; frame < 250; ++frame) {
         if (frame % 50 == 0) Steer(cars, rng);
-        if (frame == 50)
-            for (Car& c : cars) c.body->constraints = Vexbrum::CarMovement::kFreeDrivingConstraints;
+        if (frame >= 50) HoldUprightOnGround(cars);
         world.Step(0.02);
     }
     int upright = 0;
@@ -96,6 +104,7 @@ static void BM_CarArenaFixedStep(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         if (++frame % 50 == 0) Steer(cars, rng);
+        HoldUprightOnGround(cars);
         world.Step(0.02);
         for (Car& c : cars) {
             vx::room::StreamBuffer out;
@@ -107,6 +116,9 @@ static void BM_CarArenaFixedStep(benchmark::State& state) {
     state.counters["cars"] = count;
     state.counters["upright"] = upright;
     state.counters["touching_pairs"] = benchmark::Counter(pairs, benchmark::Counter::kAvgIterations);
+    int uprightAtEnd = 0;
+    for (Car& c : cars) uprightAtEnd += c.body->constraints == Vexbrum::CarMovement::kFreeDrivingConstraints ? 1 : 0;
+    state.counters["upright_end"] = uprightAtEnd;
     // Cars that got through a wall during the run (none should).
     int outside = 0;
     for (Car& c : cars)

@@ -32,16 +32,16 @@ TEST(CarHandling, ASidewaysSlideDiesOutWithinHalfASecondAndARollForwardKeepsGoin
         auto* rb = car->GetComponent<Rigidbody>();
         move->currentMoveForce = 0;
         rb->SetVelocity({0, 0, 8});  // 8 m/s to its left
-        float at[3] = {};
-        const double marks[3] = {0.25, 0.5, 3};
+        float at[4] = {};
+        const double marks[4] = {0.25, 0.5, 1, 3};
         double done = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             t.Seconds(marks[i] - done);
             done = marks[i];
             at[i] = glm::length(Planar(rb->velocity()));
         }
-        std::printf("[figure] %s sideways from 8 m/s: %.2f after 0.25 s, %.2f after 0.5 s, %.2f after 3 s\n", name,
-                    at[0], at[1], at[2]);
+        std::printf("[figure] %s sideways from 8 m/s: %.2f after 0.25 s, %.2f after 0.5 s, %.2f after 1 s, %.2f after 3 s\n",
+                    name, at[0], at[1], at[2], at[3]);
         EXPECT_LT(at[1], 0.5f) << "the slide is not over after half a second";
         EXPECT_LT(std::abs(car->transform().position().z + 12), 2.0f) << "it slid far";
 

@@ -96,6 +96,7 @@ TEST(CarRam, MirrorImageCrashesDealTheSameDamageJudgedAtTheSpeedsTheCarsCameInWi
         {"head-on below the required speed", "brumix13", 4, 0, false},
         {"head-on below the required speed, the other made first", "brumix13", 4, 0, true},
         {"head-on just above the required speed", "brumix13", 6, 0, false},
+        {"head-on just above the required speed, the other made first", "brumix13", 6, 0, true},
         {"head-on at top speed", "brumix13", 12, 0, false},
         {"head-on at top speed, the other made first", "brumix13", 12, 0, true},
         {"front corners at 20 degrees", "brumix13", 10, 20, false},
