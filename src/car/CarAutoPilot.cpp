@@ -120,6 +120,10 @@ void CarController::ChaseStep() {
         StopAutoPilot();
         return;
     }
+    // Its movement, which is off, still rights it when it lies overturned; until then the agent
+    // does not drive it (no wheels on the ground) but brakes it, so that it comes to rest.
+    if (CarMovement* movement = GetComponent<CarMovement>()) movement->RightWhenOverturned(Time::deltaTime());
+    if (NavMeshAgent* agent = agent_.Get()) agent->isStopped = CarMovement::IsOverturned(gameObject());
     // Its own movement, which would do this, is off. The constraints hold the height the car
     // has when they come, so not before it stands on the ground (a car that drove out of its
     // garage a frame ago is still dropping off the garage floor).

@@ -105,9 +105,13 @@ void CarMovement::OnDisable() {
 }
 
 void CarMovement::FixedUpdate() {
-    if (!CanMove() || !hasAuthority) return;
+    if (!hasAuthority) return;
     Rigidbody* rb = body_.Get();
     if (!rb) return;
+    // A car on its roof or side touches the ground with its body, not its wheels: it gets
+    // righted after a while, and until then neither drives nor steers.
+    RightWhenOverturned(Time::deltaTime());
+    if (!CanMove() || IsOverturned(gameObject())) return;
 
     const Vector3 v = rb->velocity();
     if (glm::dot(v, v) < currentMaxSpeed) rb->AddForce(targetDirection * currentMoveForce, ForceMode::Force);
@@ -188,14 +192,67 @@ Routine CarMovement::ApplyConstraintsLater() {
     if (Rigidbody* rb = body_.Get()) rb->constraints = kFreeDrivingConstraints;
 }
 
+bool CarMovement::IsOverturned(const GameObject& car) {
+    const Rigidbody* rb = car.GetComponent<Rigidbody>();
+    const Quaternion q = rb ? rb->rotation() : car.transform().rotation();
+    return (q * math::Up).y < std::cos(glm::radians(kOverturnedDegrees));
+}
+
+namespace {
+// The lowest point of the car's own solid colliders, or +infinity without any.
+float Bottom(const GameObject& car, const Rigidbody* rb) {
+    float bottom = std::numeric_limits<float>::infinity();
+    for (const Collider* c : car.GetComponentsInChildren<Collider>())
+        if (c->IsEnabled() && !c->isTrigger && c->attachedRigidbody() == rb) bottom = std::min(bottom, c->bounds().min().y);
+    return bottom;
+}
+}  // namespace
+
+bool CarMovement::RightWhenOverturned(double dt) {
+    Rigidbody* rb = body_.Get();
+    if (!rb || rb->isKinematic) {
+        overturnedFor_ = 0;
+        return false;
+    }
+    if (!IsOverturned(gameObject()) || glm::length(rb->velocity()) >= kRightingSpeed) {
+        overturnedFor_ = 0;
+        return false;
+    }
+    overturnedFor_ += dt;
+    if (overturnedFor_ < kRightingDelay) return false;
+    overturnedFor_ = 0;
+
+    // The heading is the way its length points; a car stood on its nose or tail heads the way
+    // its roof faces.
+    const Quaternion q = rb->rotation();
+    Vector3 along = q * math::Forward;
+    along.y = 0;
+    if (glm::length(along) < 0.1f) {
+        along = q * math::Up;
+        along.y = 0;
+    }
+    const float heading = glm::length(along) > 1e-4f ? glm::degrees(std::atan2(along.x, along.z)) : 0.0f;
+    const float before = Bottom(gameObject(), rb);
+    rb->SetRotation(math::Euler(0, heading, 0));
+    const float after = Bottom(gameObject(), rb);
+    if (std::isfinite(before) && std::isfinite(after)) {
+        Vector3 p = rb->position();
+        p.y += before + kRightingClearance - after;
+        rb->SetPosition(p);
+    }
+    rb->SetVelocity(Vector3(0));
+    rb->SetAngularVelocity(Vector3(0));
+    targetDirection = glm::normalize(math::Euler(0, heading, 0) * math::Forward);
+    OnEventCarRighted.Invoke();
+    return true;
+}
+
 bool CarMovement::StandsOnGround(const GameObject& car) {
     const Rigidbody* rb = car.GetComponent<Rigidbody>();
     if (!rb) return false;
     if (std::abs(rb->velocity().y) >= kSettledVerticalSpeed) return false;
     if ((rb->rotation() * math::Up).y < std::cos(glm::radians(kLevelDegrees))) return false;
-    float bottom = std::numeric_limits<float>::infinity();
-    for (const Collider* c : car.GetComponentsInChildren<Collider>())
-        if (c->IsEnabled() && !c->isTrigger && c->attachedRigidbody() == rb) bottom = std::min(bottom, c->bounds().min().y);
+    const float bottom = Bottom(car, rb);
     if (!std::isfinite(bottom)) return false;
     const CarContact* contact = car.GetComponent<CarContact>();
     const std::uint32_t ground = contact && contact->groundLayer != 0

@@ -9,7 +9,8 @@
 // without ground contact) -> released by the match manager (`bypassGroundContact` true: drives
 // straight out) -> left the last garage contact (`restrictMovement` false, OnEventCarLeftGarage
 // once, the upright constraints a second later, or as soon after as the car stands on the
-// ground) -> free play.
+// ground) -> free play. A car that lands on its roof or side never stands level, so it is
+// righted after lying there a while (RightWhenOverturned), and then gets its constraints.
 
 #include "car/CallbackList.h"
 #include "engine/Component.h"
@@ -39,6 +40,15 @@ public:
     static constexpr float kGroundSink = 0.01f;
     static constexpr float kSettledVerticalSpeed = 0.05f;
     static constexpr float kLevelDegrees = 0.5f;
+    // Righting a car that lies on its roof or side (RightWhenOverturned): its up axis more than
+    // kOverturnedDegrees from the vertical, its speed below kRightingSpeed (m/s), both for
+    // kRightingDelay seconds on end; it is then turned back to its heading and lifted so that
+    // its lowest point is kRightingClearance (m) above where its lowest point lay. A crash that
+    // tips a car for a moment, or a car tumbling through the air, is left alone.
+    static constexpr float kOverturnedDegrees = 60.0f;
+    static constexpr float kRightingSpeed = 0.5f;
+    static constexpr double kRightingDelay = 1.5;
+    static constexpr float kRightingClearance = 0.05f;
 
     // Whether `car` stands still and level on the ground (CarContact's groundLayer, else any
     // layer but its own) straight below it. The upright constraints hold the height and tilt a
@@ -46,6 +56,17 @@ public:
     // floor, or lying on another car or a crate, would hang there without touching the ground:
     // no grip and, without ground contact, no drive. So they wait for this.
     static bool StandsOnGround(const vx::engine::GameObject& car);
+    // Whether `car` is tipped more than kOverturnedDegrees: its wheels are off the ground, so it
+    // neither drives nor steers.
+    static bool IsOverturned(const vx::engine::GameObject& car);
+
+    // Run every step by whatever drives the car on the peer that controls it (this component's
+    // own step, or the autopilot's), `dt` seconds after the last call. Counts how long the car
+    // has lain overturned and nearly still, and after kRightingDelay puts it back on its wheels:
+    // rotation reduced to its heading, lifted just clear of what it lay on, velocities cleared.
+    // It then drops onto its wheels, and the usual wait for the ground applies the upright
+    // constraints. Returns whether it righted the car just now.
+    bool RightWhenOverturned(double dt);
 
     // Settings (per car template).
     vx::engine::Vector2 rotationRange{0, 0};  // allowed turn value, degrees: x lowest, y highest
@@ -68,6 +89,8 @@ public:
     CallbackList<> OnEventCarBoostStart;
     // Raised when a boost ends, when the values are reset, and when the component is disabled.
     CallbackList<> OnEventCarBoostStop;
+    // Raised when an overturned car has just been put back on its wheels (RightWhenOverturned).
+    CallbackList<> OnEventCarRighted;
 
     // Run-time state.
     vx::engine::Vector3 targetDirection{0, 0, 1};  // unit direction of the forward force
@@ -121,6 +144,7 @@ private:
     vx::engine::RoutineHandle boostTimer_;
     vx::engine::RoutineHandle uprightLater_;  // from leaving the garage until the constraints are on
     bool boosting_ = false;  // a boost started and ResetMovementValues has not run yet
+    double overturnedFor_ = 0;  // seconds the car has lain overturned and nearly still
 };
 
 }  // namespace Vexbrum

@@ -1,6 +1,8 @@
 // Car movement on real physics bodies in the test arena: leaving the garage, boost, turning,
-// and what a car in the air or a copy does not do.
+// what a car in the air or a copy does not do, and righting a car that lies overturned.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "car/CarController.h"
 #include "car/CarMovement.h"
@@ -325,5 +327,103 @@ TEST(CarMovement, TheUprightConstraintsComeOnlyOnceTheCarStandsOnTheGround) {
         rb->SetVelocity(car->transform().right() * 8.0f);
         t.Seconds(0.5);
         EXPECT_LT(PlanarSpeed(rb), 0.5f) << "no grip";
+    }
+}
+
+// A car that lands on its roof or side (off another car, off a garage floor) never stands level,
+// so the upright constraints never come and nothing else would turn it over: it is put back on
+// its wheels once it has lain there, nearly still, for a while, driven or computer-driven, and
+// then stands upright at the ground's height as any car does.
+TEST(CarMovement, ACarOnItsRoofOrSideIsPutBackOnItsWheels) {
+    const struct {
+        const char* what;
+        const char* car;
+        float roll;      // degrees about its length as it drops
+        bool autoPilot;  // else driven, pushing forward all the while
+    } rows[] = {
+        {"driven, on its roof", "brumix13", 180, false},
+        {"the heavy car driven, on its side", "brumhauler", 90, false},
+        {"computer-driven, on its roof", "vexspark", 180, true},
+        {"the nimble car computer-driven, on its other side", "skidlet", -90, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vx::test::CarTestWorld t;
+        t.LoadArena();
+        GameObject* chased = t.SpawnFree("brumix13", {20, 0.02f, 20}, 0);  // parked, for the autopilot
+        chased->GetComponent<CarMovement>()->SetEnabled(false);
+        GameObject* car = t.world.Instantiate(*Resources::LoadTemplate(row.car), {-22, 1.0f, -15},
+                                              math::Euler(0, 90, row.roll));
+        ASSERT_NE(car, nullptr);
+        auto* move = car->GetComponent<CarMovement>();
+        auto* rb = car->GetComponent<Rigidbody>();
+        Counter righted;
+        move->OnEventCarRighted.Add(Callback<>(&righted, &Counter::Hit));
+        double rightedAt = -1;
+        move->OnEventCarRighted.Add(Callback<>(move, [&] { rightedAt = Time::time(); }));
+        const double dropped = Time::time();
+        if (row.autoPilot) {
+            car->GetComponent<Vexbrum::CarController>()->SetAutoPilot("Bot", [chased] { return chased; });
+        } else {
+            Collision none;  // out of its garage: the wait for the ground has begun
+            VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageEnter, none);
+            VexMessagingExtensions::BroadcastEvent(car, GameMessages::EventOnCarContactGarageExit, none);
+        }
+        t.Seconds(1.2);  // landed and at rest, not yet for long
+        ASSERT_LT((rb->rotation() * math::Up).y, 0.5f) << "lies overturned";
+        EXPECT_EQ(righted.n, 0) << "righted before it lay still for a while";
+        ASSERT_TRUE(t.world.RunUntil([&] { return rb->constraints != 0; }, 4)) << "never upright";
+        EXPECT_EQ(righted.n, 1);
+        std::printf("[figure] %s: righted %.2f s after the drop, upright constraints %.2f s after\n", row.what,
+                    rightedAt - dropped, Time::time() - dropped);
+        EXPECT_EQ(rb->constraints, CarMovement::kFreeDrivingConstraints);
+        EXPECT_NEAR(rb->position().y, 0.0f, 0.005f) << "held above or below the ground";
+        EXPECT_GT((rb->rotation() * math::Up).y, 0.9999f) << "held tilted";
+        t.Seconds(1);
+        EXPECT_NEAR(rb->position().y, 0.0f, 0.005f);
+        if (!row.autoPilot) {
+            EXPECT_TRUE(move->CanMove()) << "it touches the ground";
+            EXPECT_GT(PlanarSpeed(rb), 5.0f) << "drives off";
+        }
+    }
+}
+
+// Righting is for a car that lies overturned; a crash tips a car for a moment and a car tumbling
+// through the air is not at rest: neither is touched.
+TEST(CarMovement, ACarTippedForAMomentOrStillTumblingIsNotRighted) {
+    const struct {
+        const char* what;
+        float roll;     // degrees, held for `seconds`
+        double seconds;
+        float speed;    // m/s it moves at meanwhile
+    } rows[] = {
+        {"tipped in a crash", 20, 0.3, 0},
+        {"on its side, but not for long", 90, 1.0, 0},
+        {"on its side, tumbling on", 90, 3.0, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vx::test::CarTestWorld t;
+        t.LoadArena();
+        GameObject* car = t.SpawnFree("brumix13", {-10, 0.02f, -15}, 90);
+        auto* move = car->GetComponent<CarMovement>();
+        auto* rb = car->GetComponent<Rigidbody>();
+        move->currentMoveForce = 0;
+        Counter righted;
+        move->OnEventCarRighted.Add(Callback<>(&righted, &Counter::Hit));
+        const Vector3 held{-10, 1.5f, -15};
+        for (double s = 0; s < row.seconds; s += 1.0 / 60) {
+            rb->SetPosition(held);
+            rb->SetRotation(math::Euler(0, 90, row.roll));
+            rb->SetVelocity({0, 0, row.speed});
+            rb->SetAngularVelocity(Vector3(0));
+            t.world.Step(1.0 / 60);
+        }
+        rb->SetPosition({-10, 0.05f, -15});  // back on its wheels by itself
+        rb->SetRotation(math::Euler(0, 90, 0));
+        rb->SetVelocity(Vector3(0));
+        t.Seconds(2);
+        EXPECT_EQ(righted.n, 0);
+        EXPECT_TRUE(CarMovement::StandsOnGround(*car));
     }
 }
