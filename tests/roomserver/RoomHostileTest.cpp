@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RoomTestSupport.h"
+#include "roomservice/WireReader.h"
 
 using namespace vx::room;
 using namespace vx::room::test;
@@ -330,6 +331,23 @@ TEST(RoomServerRooms, PlayersWhoJoinOrCreateAtTheSameMomentMeet) {
     EXPECT_FALSE(big.events.joined);
 }
 
+TEST(RoomServerRooms, EveryRoomEnteredCostsOneEntryOfTheJoinBudget) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.flood.burstJoins = 2;
+    config.flood.joinsPerSecond = 0.001;
+    RoomServerFixture f(config);
+    RawPeer& r = RawGreeted(f, "R");
+    // Each join-or-create finds no open room and creates one: two rooms entered, then refused.
+    for (int i = 0; i < 3; ++i) {
+        r.Send(JoinOrCreateMsg{});
+        r.Send(LeaveRoomMsg{});
+    }
+    ASSERT_TRUE(f.PumpUntil([&] { return r.Count(OpCode::JoinFailed) == 1; }));
+    f.PumpFor(0.05);
+    EXPECT_EQ(r.Count(OpCode::JoinedRoom), 2u);
+    EXPECT_FALSE(r.WasDisconnected());
+}
+
 TEST(RoomServerHostile, IdlePeersAreDisconnectedAndTheirRoomsClose) {
     RoomServerConfig config = RoomServerFixture::Quiet();
     config.idleInRoomSeconds = 0.4;
@@ -355,4 +373,83 @@ TEST(RoomServerHostile, IdlePeersAreDisconnectedAndTheirRoomsClose) {
     EXPECT_EQ(lobby.events.disconnect.code, ErrorCode::Idle);
     EXPECT_FALSE(busy.events.disconnected);
     EXPECT_TRUE(f.PumpUntil([&] { return f.Server().GetStats().rooms == 1; }));
+}
+
+TEST(RoomServerHostile, ALeaveWithThousandsOfObjectsIsSentInSlicesAndInOrder) {
+    RoomServerConfig config = RoomServerFixture::Quiet();
+    config.maxCacheEntriesPerPlayer = 10000;
+    config.maxCacheBytesPerPlayer = 8 * 1024 * 1024;
+    config.flood.messagesPerSecond = config.flood.burstMessages = 1e6;
+    config.flood.bytesPerSecond = config.flood.burstBytes = 1e8;
+    // No holds: what one turn of the server's loop queues for a peer leaves as one packet.
+    config.busySendIntervalMs = 0;
+    config.busyStreamHoldMs = 0;
+    RoomServerFixture f(config);
+    RawPeer& leaver = RawGreeted(f, "Leaver");
+    leaver.Send(CreateRoomMsg{8, true, true, {}});
+    ASSERT_TRUE(f.PumpUntil([&] { return leaver.Count(OpCode::JoinedRoom) == 1; }));
+    RawPeer& stays = RawInRoom(f, "Stays");
+    TestClient& elsewhere = f.InRoom("Elsewhere", true);
+    ASSERT_EQ(elsewhere.client.GetPlayers().size(), 1u) << "a room of its own";
+
+    constexpr int kObjects = 9999;  // every view id of the leaver's range
+    for (int first = 0; first < kObjects; first += 1000) {
+        MessageBatch objects;
+        for (int i = first; i < std::min(first + 1000, kObjects); ++i) {
+            InstantiateMsg m;
+            m.templateName = "Crate";
+            m.viewIds = {kViewIdsPerActor + 1 + i};
+            objects.Add(m);
+        }
+        leaver.SendBytes(objects.Take());
+    }
+    ASSERT_TRUE(f.PumpUntil([&] { return stays.Count(OpCode::Instantiated) == kObjects; }, 20));
+    ASSERT_TRUE(leaver.Errors().empty());
+
+    const size_t firstFrame = stays.frames.size();
+    const size_t firstPacket = stays.packetEnds.size();
+    leaver.Send(LeaveRoomMsg{});
+    elsewhere.client.RemoteCall(7, "Ping", RpcTarget::AllViaServer, {});
+    ASSERT_TRUE(f.PumpUntil([&] { return stays.Count(OpCode::MasterChanged) == 1; }, 20));
+    ASSERT_TRUE(f.PumpUntil([&] { return elsewhere.events.calls.size() == 1; })) << "another room is served meanwhile";
+
+    // Every object is destroyed, in creation order, then the leaver leaves and the master moves.
+    std::vector<std::string> seen;
+    int32_t expected = kViewIdsPerActor + 1;
+    for (size_t i = firstFrame; i < stays.frames.size(); ++i) {
+        const auto& [op, body] = stays.frames[i];
+        WireReader r(body.data(), body.size());
+        if (op == OpCode::Destroyed) {
+            DestroyedMsg m;
+            m.Read(r);
+            if (m.viewId != expected++ && seen.size() < 3) seen.push_back("destroy " + std::to_string(m.viewId) + " out of order");
+        } else if (op == OpCode::PlayerLeft) {
+            PlayerLeftMsg m;
+            m.Read(r);
+            seen.push_back("left " + std::to_string(m.actor) + " after " + std::to_string(expected - kViewIdsPerActor - 1));
+        } else if (op == OpCode::MasterChanged) {
+            MasterChangedMsg m;
+            m.Read(r);
+            seen.push_back("master " + std::to_string(m.master));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"left 1 after 9999", "master 2"}));
+    // ... in slices: no turn of the server sent more than its share of the notices.
+    size_t largest = 0, packets = 0;
+    for (size_t p = firstPacket; p < stays.packetEnds.size(); ++p) {
+        const size_t begin = p == 0 ? 0 : stays.packetEnds[p - 1];
+        size_t destroys = 0;
+        for (size_t i = std::max(begin, firstFrame); i < stays.packetEnds[p]; ++i) destroys += stays.frames[i].first == OpCode::Destroyed;
+        largest = std::max(largest, destroys);
+        packets += destroys > 0;
+    }
+    EXPECT_LE(largest, config.leaveObjectsPerTurn);
+    EXPECT_GE(packets, static_cast<size_t>(kObjects) / config.leaveObjectsPerTurn);
+
+    // The room holds nothing of the leaver for the next joiner.
+    TestClient& late = f.InRoom("Late", false);
+    f.PumpFor(0.1);
+    EXPECT_EQ(late.client.GetPlayers().size(), 2u);
+    EXPECT_TRUE(late.events.instantiations.empty());
+    EXPECT_TRUE(late.events.Lines("destroy").empty());
 }

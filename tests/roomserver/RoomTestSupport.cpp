@@ -44,6 +44,7 @@ void RawPeer::Service() {
             FrameReader fr(ev.packet->data, ev.packet->dataLength, 1 << 20);
             Frame f;
             while (fr.Next(f)) frames.emplace_back(f.op, std::vector<uint8_t>(f.body, f.body + f.size));
+            packetEnds.push_back(frames.size());
             enet_packet_destroy(ev.packet);
         }
     }

@@ -98,6 +98,8 @@ public:
     void Service();
     // Frames received so far, by opcode.
     std::vector<std::pair<OpCode, std::vector<uint8_t>>> frames;
+    // Where each ENet packet received ends in `frames` (one past its last frame).
+    std::vector<size_t> packetEnds;
     size_t Count(OpCode op) const;
     // The error codes of Error frames received, in order.
     std::vector<ErrorCode> Errors() const;

@@ -114,17 +114,41 @@ void Room::Leave(ServerPeer& peer) {
         if (obj.owner == actor) owned.push_back(id);
     }
     std::sort(owned.begin(), owned.end());  // creation order within the actor's range
-    DestroyObjects(owned, 0);
-    // Its cached events go with it; global ones stay only after a master, which controlled
-    // the room's own objects and scene.
-    RemoveFromCache([actor, wasMaster](const CacheEntry& e) {
+    const std::unordered_set<int32_t> gone = EraseObjects(owned);
+    // One pass over the cache, however many objects it had: their instantiations and calls go,
+    // and so do its cached events; global ones stay only after a master, which controlled the
+    // room's own objects and scene.
+    RemoveFromCache([&gone, actor, wasMaster](const CacheEntry& e) {
+        if (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) return gone.contains(e.objectId);
         return e.kind == CacheKind::Event && e.sender == actor && (!e.global || !wasMaster);
     });
+    if (wasMaster) master_ = players_.empty() ? 0 : players_.begin()->first;
+    leaves_.push_back(PendingLeave{actor, nextActor_, wasMaster ? master_ : 0, std::move(owned)});
+    SendLeaveNotices();
+}
 
-    SendAll(MessageBatch::Encode(PlayerLeftMsg{actor}));
-    if (master_ == actor) {
-        master_ = players_.empty() ? 0 : players_.begin()->first;
-        if (master_ != 0) SendAll(MessageBatch::Encode(MasterChangedMsg{master_}));
+bool Room::WorkOffLeaves() {
+    SendLeaveNotices();
+    leaveNoticesThisTurn_ = 0;
+    return !leaves_.empty();
+}
+
+void Room::SendLeaveNotices() {
+    auto sendToEarlier = [this](int32_t joinedBefore, std::span<const uint8_t> frame) {
+        for (auto it = players_.begin(); it != players_.end() && it->first < joinedBefore; ++it)
+            outbox_.Queue(*it->second, frame, kChannelReliable);
+    };
+    const size_t budget = std::max<size_t>(config_.leaveObjectsPerTurn, 1);
+    while (!leaves_.empty()) {
+        PendingLeave& l = leaves_.front();
+        for (; l.sent < l.objects.size(); ++l.sent, ++leaveNoticesThisTurn_) {
+            if (leaveNoticesThisTurn_ >= budget) return;
+            MessageBatch::EncodeInto(DestroyedMsg{l.objects[l.sent], 0}, relayFrame_);
+            sendToEarlier(l.joinedBefore, relayFrame_);
+        }
+        sendToEarlier(l.joinedBefore, MessageBatch::Encode(PlayerLeftMsg{l.actor}));
+        if (l.newMaster != 0) sendToEarlier(l.joinedBefore, MessageBatch::Encode(MasterChangedMsg{l.newMaster}));
+        leaves_.pop_front();
     }
 }
 
@@ -231,8 +255,9 @@ void Room::RemoveFromCache(const std::function<bool(const CacheEntry&)>& match) 
     }
 }
 
-void Room::DestroyObjects(const std::vector<int32_t>& objectIds, int32_t byActor) {
+std::unordered_set<int32_t> Room::EraseObjects(const std::vector<int32_t>& objectIds) {
     std::unordered_set<int32_t> gone;
+    gone.reserve(objectIds.size());
     for (int32_t objectId : objectIds) {
         auto it = objects_.find(objectId);
         if (it == objects_.end()) continue;
@@ -240,13 +265,7 @@ void Room::DestroyObjects(const std::vector<int32_t>& objectIds, int32_t byActor
         objects_.erase(it);
         gone.insert(objectId);
     }
-    if (gone.empty()) return;
-    RemoveFromCache([&gone](const CacheEntry& e) {
-        return (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) && gone.contains(e.objectId);
-    });
-    for (int32_t objectId : objectIds) {
-        if (gone.contains(objectId)) SendAll(MessageBatch::Encode(DestroyedMsg{objectId, byActor}), byActor);
-    }
+    return gone;
 }
 
 OpResult Room::Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs) {
@@ -286,7 +305,11 @@ OpResult Room::Destroy(ServerPeer& peer, int32_t viewId) {
         return Fail(ErrorCode::NotAllowed, fmt::format("actor {} does not control view {}", peer.actor, viewId));
     }
     if (objects_.contains(objectId)) {
-        DestroyObjects({objectId}, peer.actor);
+        EraseObjects({objectId});
+        RemoveFromCache([objectId](const CacheEntry& e) {
+            return (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) && e.objectId == objectId;
+        });
+        SendAll(MessageBatch::Encode(DestroyedMsg{objectId, peer.actor}), peer.actor);
         return {};
     }
     // A view placed in the scene: late joiners must learn that it is gone, so the destruction

@@ -10,12 +10,20 @@
 // stays in the room leaves nothing behind); if it was master the lowest remaining actor becomes
 // master; room-owned objects are controlled by whoever is master.
 //
+// A leave takes the player and its objects out of the room state at once (its views resolve no
+// more and a joiner's snapshot holds none of them), but the notices to the players who saw
+// them (a Destroyed per object, then PlayerLeft, then MasterChanged) go out at most
+// config.leaveObjectsPerTurn objects per turn of the server's loop: a player leaving with
+// thousands of objects does not hold up the other rooms. Leave sends what fits at once (all of
+// it for an ordinary player), WorkOffLeaves the rest, turn by turn, in the order of the leaves.
+//
 // Budgets (RoomServerConfig), all checked before anything is copied: player properties by
 // keys and encoded bytes, per player and per room; the cache by entries and bytes, per room
 // and per sending player. Buffered remote calls are taken only from the view's controller,
 // since they become the room's lasting state for every later joiner.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <span>
@@ -71,6 +79,9 @@ public:
     void Join(ServerPeer& peer, Table properties, size_t propertyBytes, uint64_t nowUs);
     // Removes the peer (leave, disconnect, timeout) and cleans up after it.
     void Leave(ServerPeer& peer);
+    // Ends a turn of the server's loop: sends the leave notices this turn's budget still
+    // allows, then renews the budget. True while notices are left for later turns.
+    bool WorkOffLeaves();
 
     OpResult SetProperties(ServerPeer& peer, const Table& changes);
     void SetNickname(ServerPeer& peer);
@@ -122,8 +133,10 @@ private:
     void SendAll(std::span<const uint8_t> frame, int32_t except = 0, uint8_t channel = kChannelReliable);
     OpResult AddToCache(CacheEntry entry);
     void RemoveFromCache(const std::function<bool(const CacheEntry&)>& match);
-    // Destroys the objects (ids in creation order) for everyone, with one pass over the cache.
-    void DestroyObjects(const std::vector<int32_t>& objectIds, int32_t byActor);
+    // Takes the objects and their views out of the room; returns the ids that existed.
+    std::unordered_set<int32_t> EraseObjects(const std::vector<int32_t>& objectIds);
+    // Sends leave notices, oldest leave first, while this turn's budget lasts.
+    void SendLeaveNotices();
 
     std::string name_;
     std::string gameVersion_;
@@ -147,6 +160,18 @@ private:
     size_t cacheBytes_ = 0;
     std::unordered_map<int32_t, CacheShare> cacheBySender_;
     size_t propertyBytes_ = 0;  // all players' properties, encoded
+
+    // What a leave still owes the players who were in the room when it happened (those with a
+    // lower actor number than `joinedBefore`; later joiners never saw the objects).
+    struct PendingLeave {
+        int32_t actor;
+        int32_t joinedBefore;
+        int32_t newMaster;  // 0: the master did not change
+        std::vector<int32_t> objects;  // creation order
+        size_t sent = 0;
+    };
+    std::deque<PendingLeave> leaves_;
+    size_t leaveNoticesThisTurn_ = 0;
 
     std::vector<uint8_t> relayFrame_;  // the frame being relayed, reused so that relaying allocates nothing
 };

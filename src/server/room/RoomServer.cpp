@@ -119,6 +119,7 @@ void RoomServer::Stop() {
     enet_host_flush(host_);
     graveyard_.clear();
     flushQueue_.clear();
+    roomsLeaving_.clear();
     pacing_.clear();
     slowPeers_.clear();
     rooms_.clear();
@@ -150,12 +151,15 @@ void RoomServer::Service(uint32_t timeoutMs) {
     DatagramBatch::Scope batching(batch_);
     for (int round = 0; round < 1000; ++round) {
         uint32_t datagramsBefore = host_->totalReceivedPackets;
-        const bool mayWait = round == 0 && flushQueue_.empty() && !batch_.HasQueuedReads();
+        const bool mayWait = round == 0 && flushQueue_.empty() && !batch_.HasQueuedReads() && roomsLeaving_.empty();
         r = enet_host_service(host_, &ev, mayWait ? timeoutMs : 0);
         while (r > 0) {
             HandleEvent(ev);
             r = enet_host_check_events(host_, &ev);
         }
+        // A leaver's notices, a slice per room and turn, before this round's batches leave.
+        WorkOffLeaves();
+        DropSlowPeers();
         // Acknowledgements read this round opened the windows of joiners taking a snapshot.
         PumpAllPaced();
         // Rooms whose tick is complete need not wait out the hold: their batches leave now,
@@ -181,8 +185,9 @@ void RoomServer::Service(uint32_t timeoutMs) {
         const size_t queued = flushQueue_.size();
         uint64_t next = FlushDue(now);
         const bool flushed = flushQueue_.size() != queued;
+        const bool leaveWork = !roomsLeaving_.empty();
         if (flushQueue_.empty()) {
-            if (read == 0) break;
+            if (read == 0 && !leaveWork) break;
             continue;
         }
         // Idle, or busy with the socket read empty (ENet reads at most kEnetReadsPerService
@@ -192,7 +197,7 @@ void RoomServer::Service(uint32_t timeoutMs) {
             if (flushed) enet_host_flush(host_);  // what FlushDue just queued leaves before the sleep
             batch_.FlushSends();
             uint64_t slice = std::max<uint64_t>(sendIntervalUs_ / 4, 100);
-            if (next > now && !batch_.HasQueuedReads()) WaitReadable(std::min(next - now, slice), !busy);
+            if (next > now && !batch_.HasQueuedReads() && !leaveWork) WaitReadable(std::min(next - now, slice), !busy);
         }
     }
     tServicing = outer;

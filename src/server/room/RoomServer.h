@@ -96,11 +96,15 @@ private:
     Room* FindOpenRoom(const ServerPeer& peer, size_t propertyBytes);
     void JoinRandom(ServerPeer& peer, JoinRandomMsg msg);
     void CreateRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request);
+    // Creates the room and places the peer, which CheckJoiner let in.
+    void OpenRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request, size_t propertyBytes);
     // JoinRandom, or CreateRoom when no room is open, as one step.
     void JoinOrCreate(ServerPeer& peer, JoinOrCreateMsg msg);
     void EnterRoom(ServerPeer& peer, Room& room, Table properties, size_t propertyBytes);
     void LeaveRoom(ServerPeer& peer);
     void LeaveCurrentRoom(ServerPeer& peer);
+    // Ends the turn of the rooms with leave work: each sends a slice of what its leavers owe.
+    void WorkOffLeaves();
     void SendError(ServerPeer& peer, OpCode request, const OpResult& result);
     // Turns a newcomer away with Rejected(`code`) before its handshake (server full).
     void Refuse(ServerPeer& peer, ErrorCode code, const std::string& why);
@@ -143,6 +147,7 @@ private:
     std::mt19937_64 rng_;
 
     std::map<uint64_t, std::unique_ptr<Room>> rooms_;  // by creation order: JoinRandom fills the oldest first
+    std::vector<Room*> roomsLeaving_;  // rooms that had a leave this turn or have notices left
     std::vector<ServerPeer*> flushQueue_;
     std::vector<ServerPeer*> pacing_;     // peers with paced frames waiting
     std::vector<ServerPeer*> slowPeers_;  // see DropSlowPeers

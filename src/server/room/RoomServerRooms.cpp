@@ -2,6 +2,8 @@
 // joiner before it is placed.
 #include "server/room/RoomServer.h"
 
+#include <algorithm>
+
 #include <enet/enet.h>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -60,6 +62,10 @@ void RoomServer::JoinRandom(ServerPeer& peer, JoinRandomMsg msg) {
 void RoomServer::CreateRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request) {
     size_t bytes = 0;
     if (!CheckJoiner(peer, request, msg.playerProperties, bytes)) return;
+    OpenRoom(peer, std::move(msg), request, bytes);
+}
+
+void RoomServer::OpenRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request, size_t propertyBytes) {
     if (msg.capacity > kMaxPlayersPerRoom) {
         Queue(peer, MessageBatch::Encode(JoinFailedMsg{request, ErrorCode::BadArgument,
                                                        fmt::format("capacity {} over {}", msg.capacity, kMaxPlayersPerRoom)}),
@@ -72,7 +78,7 @@ void RoomServer::CreateRoom(ServerPeer& peer, CreateRoomMsg msg, OpCode request)
     rooms_.emplace(roomCounter_, std::move(room));
     spdlog::info("room {} created by peer {} ('{}', capacity {}, game version '{}')", r.GetName(), peer.id, peer.nickname,
                  capacity, peer.gameVersion);
-    EnterRoom(peer, r, std::move(msg.playerProperties), bytes);
+    EnterRoom(peer, r, std::move(msg.playerProperties), propertyBytes);
 }
 
 void RoomServer::JoinOrCreate(ServerPeer& peer, JoinOrCreateMsg msg) {
@@ -82,7 +88,8 @@ void RoomServer::JoinOrCreate(ServerPeer& peer, JoinOrCreateMsg msg) {
         EnterRoom(peer, *room, std::move(msg.playerProperties), bytes);
         return;
     }
-    CreateRoom(peer, std::move(msg), OpCode::JoinOrCreate);
+    // Checked once: the peer enters one room, so it spends one entry of its budget.
+    OpenRoom(peer, std::move(msg), OpCode::JoinOrCreate, bytes);
 }
 
 void RoomServer::LeaveCurrentRoom(ServerPeer& peer) {
@@ -92,7 +99,12 @@ void RoomServer::LeaveCurrentRoom(ServerPeer& peer) {
     peer.pacedLiveBytes = 0;
     room->Leave(peer);
     --playerCount_;
-    if (!room->IsEmpty()) return;
+    const auto leaving = std::find(roomsLeaving_.begin(), roomsLeaving_.end(), room);
+    if (!room->IsEmpty()) {
+        if (leaving == roomsLeaving_.end()) roomsLeaving_.push_back(room);
+        return;
+    }
+    if (leaving != roomsLeaving_.end()) roomsLeaving_.erase(leaving);
     for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
         if (it->second.get() == room) {
             spdlog::info("room {} closed (empty)", room->GetName());
@@ -100,6 +112,10 @@ void RoomServer::LeaveCurrentRoom(ServerPeer& peer) {
             return;
         }
     }
+}
+
+void RoomServer::WorkOffLeaves() {
+    std::erase_if(roomsLeaving_, [](Room* room) { return !room->WorkOffLeaves(); });
 }
 
 void RoomServer::LeaveRoom(ServerPeer& peer) {
