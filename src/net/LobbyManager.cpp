@@ -24,6 +24,7 @@ constexpr const char* kInternetNonReachable = "No Internet Connection detected..
 constexpr const char* kServerFull = "The game server is full. Please try again in a moment.";
 constexpr const char* kOtherVersion = "This version of the game cannot play on the server. Please update the game.";
 constexpr const char* kCannotCreateRoom = "No room could be made for the match. Please try again.";
+constexpr const char* kJoiningTooFast = "Too many attempts to join a match. Please wait a moment and try again.";
 }  // namespace
 
 VX_REGISTER(LobbyManager)
@@ -71,6 +72,17 @@ std::string LobbyManager::RefusalText(const vx::room::DisconnectInfo& info) {
     }
 }
 
+std::string LobbyManager::JoinRefusalText(vx::room::ErrorCode code, const std::string& message) {
+    using vx::room::ErrorCode;
+    switch (code) {
+        case ErrorCode::NoMatchingRoom:
+        case ErrorCode::RoomFull:
+        case ErrorCode::RoomClosed: return "";  // no room to join: the lobby makes one
+        case ErrorCode::Flood: return kJoiningTooFast;
+        default: return "The game server did not let you into a match: " + message;
+    }
+}
+
 void LobbyManager::JoinGame(std::string nickname) {
     if (internetReachability() == NetworkReachability::NotReachable) {
         ShowFailure(kInternetNonReachable);
@@ -111,12 +123,23 @@ void LobbyManager::OnConnectedToMaster() {
     if (isConnecting) Network::JoinOrCreateRoom(maxPlayers, true);
 }
 
-void LobbyManager::OnJoinRandomFailed(vx::room::ErrorCode, const std::string&) { CreateRoom(); }
+void LobbyManager::OnJoinRandomFailed(vx::room::ErrorCode code, const std::string& message) {
+    const std::string text = JoinRefusalText(code, message);
+    if (text.empty()) {
+        CreateRoom();
+        return;
+    }
+    // The server turned the player itself away (the room layer logged why): creating a room
+    // would be refused the same way.
+    if (!isConnecting) return;
+    ShowFailure(text);
+    Reset();
+}
 
-void LobbyManager::OnCreateRoomFailed(vx::room::ErrorCode, const std::string& message) {
+void LobbyManager::OnCreateRoomFailed(vx::room::ErrorCode code, const std::string& message) {
     LogError("[" + GetName() + "] the room server did not create a room: " + message);
     if (!isConnecting) return;
-    ShowFailure(kCannotCreateRoom);
+    ShowFailure(code == vx::room::ErrorCode::Flood ? kJoiningTooFast : kCannotCreateRoom);
     Reset();
 }
 

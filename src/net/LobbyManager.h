@@ -6,12 +6,13 @@
 // runs Connect: connect to the room service with the application version as game version, or
 // join at once when still connected. Connected -> join a random room, or create one of
 // maxPlayers places when none is open, in one step on the server (so that players who press
-// play together meet); the server refusing that -> create a room; in a room -> "Game" through
+// play together meet); no room to join -> create a room; in a room -> "Game" through
 // GameHandler::LoadNetworkScene behind the loading screen. A failed connection or a disconnect
 // ends the attempt (Reset) and raises onPlayFailed; onPlayConnect marks the start of each
-// attempt. When the server itself turns the attempt down (server full, another protocol) or
-// refuses to create a room, the player is told why in a notification ("Failed!") and the
-// attempt ends, so that play can be pressed again.
+// attempt. When the server itself turns the attempt down (server full, another protocol, a
+// player joining too often, a join it refuses for another reason) or refuses to create a room,
+// the player is told why in a notification ("Failed!") and the attempt ends, so that play can
+// be pressed again. Refusals of operations inside a room are logged by the room layer.
 //
 // isConnecting is true from the press of play until the attempt fails or the lobby is
 // disabled; a connection callback that arrives while it is false starts nothing, so returning
@@ -67,6 +68,9 @@ public:
     // The text a player reads when the server turns an attempt down; empty when the failure
     // is one the lobby only reports through onPlayFailed (no answer, a lost connection).
     static std::string RefusalText(const vx::room::DisconnectInfo& info);
+    // The same for a refused join: empty when there was only no room to join (the lobby then
+    // creates one).
+    static std::string JoinRefusalText(vx::room::ErrorCode code, const std::string& message);
 
 private:
     // A "Failed!" notification with `message`, from notificationTemplate.

@@ -585,7 +585,13 @@ void NetworkSystem::OnJoinedRoom() {
 }
 
 void NetworkSystem::OnJoinRandomFailed(ErrorCode code, const std::string& message) {
-    if (Verbose()) Log("network: no random room to join: " + message);
+    // No open room is an answer, not a refusal; anything else turned this peer away.
+    if (code == ErrorCode::NoMatchingRoom || code == ErrorCode::RoomFull || code == ErrorCode::RoomClosed) {
+        if (Verbose()) Log("network: no random room to join: " + message);
+    } else {
+        LogWarning(std::string("network: the room server refused to place this player: ") + message + " (" +
+                   ErrorCodeName(code) + ")");
+    }
     Notify([&](NetworkCallbacks& c) { c.OnJoinRandomFailed(code, message); });
 }
 

@@ -2,6 +2,7 @@
 // screen with room messages held until the arena exists, and what the lobby shows on failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -184,6 +185,37 @@ TEST_F(LobbyTest, AServerThatTurnsThePlayerAwaySaysWhyAndPlayCanBePressedAgain) 
     EXPECT_FALSE(lobby->isConnecting);
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
     occupant.Disconnect();
+    server.Stop();
+}
+
+TEST_F(LobbyTest, AServerThatRefusesTheJoinSaysWhyOnceAndPlayCanBePressedAgain) {
+    room::RoomServerConfig config = test::LoopbackServer::Config();
+    config.flood.burstJoins = 0;  // every room entry over the budget
+    room::RoomServer server(config);
+    ASSERT_TRUE(server.StartThread());
+    Network::SetServerAddress("127.0.0.1", server.GetPort());
+    EnterLobby();
+    int failed = 0;
+    lobby->onPlayFailed.AddListener([&] { ++failed; });
+    std::vector<std::string> warnings = Logged(engine::LogLevel::Warning, [&] {
+        lobby->JoinGame("Ann");
+        ASSERT_TRUE(world->RunUntil([&] { return failed > 0; }, 10));
+        world->RunFrames(5);
+    });
+    auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleText->text, "Failed!");
+    EXPECT_EQ(dialog->messageText->text, "Too many attempts to join a match. Please wait a moment and try again.");
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(lobby->isConnecting);
+    EXPECT_TRUE(Shown("Canvas/PlayButton"));
+    EXPECT_FALSE(Network::InRoom());
+    EXPECT_TRUE(Network::IsConnected()) << "a refused join keeps the connection";
+    // Logged once, and no room creation asked of a server that refuses the player itself.
+    const auto refusals = std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("refused") != std::string::npos || w.find("failed") != std::string::npos;
+    });
+    EXPECT_EQ(refusals, 1) << ::testing::PrintToString(warnings);
     server.Stop();
 }
 

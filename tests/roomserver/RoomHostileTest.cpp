@@ -346,6 +346,22 @@ TEST(RoomServerRooms, EveryRoomEnteredCostsOneEntryOfTheJoinBudget) {
     f.PumpFor(0.05);
     EXPECT_EQ(r.Count(OpCode::JoinedRoom), 2u);
     EXPECT_FALSE(r.WasDisconnected());
+
+    // Refused joins cost nothing: the budget refills for the next one however often the
+    // player pressed play meanwhile.
+    config.flood.burstJoins = 1;
+    config.flood.joinsPerSecond = 10;
+    RoomServerFixture g(config);
+    RawPeer& p = RawGreeted(g, "P");
+    MessageBatch tries;
+    tries.Add(JoinOrCreateMsg{});
+    tries.Add(LeaveRoomMsg{});
+    for (int i = 0; i < 20; ++i) tries.Add(JoinOrCreateMsg{});
+    p.SendBytes(tries.Take());
+    ASSERT_TRUE(g.PumpUntil([&] { return p.Count(OpCode::JoinFailed) == 20; }));
+    g.PumpFor(0.2);
+    p.Send(JoinOrCreateMsg{});
+    EXPECT_TRUE(g.PumpUntil([&] { return p.Count(OpCode::JoinedRoom) == 2; }));
 }
 
 TEST(RoomServerHostile, IdlePeersAreDisconnectedAndTheirRoomsClose) {

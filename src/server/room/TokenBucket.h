@@ -1,5 +1,6 @@
 #pragma once
-// A token bucket: `rate` tokens per second up to `burst`; Take fails once it runs dry.
+// A token bucket: `rate` tokens per second up to `burst`; Take fails once it runs dry. A take
+// that fails costs nothing, so a refused request does not push the next one further off.
 
 #include <algorithm>
 
@@ -13,8 +14,9 @@ public:
     bool Take(double amount, double nowSeconds) {
         tokens_ = std::min(burst_, tokens_ + (nowSeconds - last_) * rate_);
         last_ = nowSeconds;
+        if (tokens_ < amount) return false;
         tokens_ -= amount;
-        return tokens_ >= 0;
+        return true;
     }
 
 private:
