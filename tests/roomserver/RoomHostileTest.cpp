@@ -422,9 +422,12 @@ TEST(RoomServerHostile, ALeaveWithThousandsOfObjectsIsSentInSlicesAndInOrder) {
     ASSERT_TRUE(f.PumpUntil([&] { return stays.Count(OpCode::Instantiated) == kObjects; }, 20));
     ASSERT_TRUE(leaver.Errors().empty());
 
+    RawPeer& joiner = RawGreeted(f, "Joiner");
     const size_t firstFrame = stays.frames.size();
     const size_t firstPacket = stays.packetEnds.size();
     leaver.Send(LeaveRoomMsg{});
+    // Arrives while the leave is being worked off.
+    joiner.Send(JoinRandomMsg{});
     elsewhere.client.RemoteCall(7, "Ping", RpcTarget::AllViaServer, {});
     ASSERT_TRUE(f.PumpUntil([&] { return stays.Count(OpCode::MasterChanged) == 1; }, 20));
     ASSERT_TRUE(f.PumpUntil([&] { return elsewhere.events.calls.size() == 1; })) << "another room is served meanwhile";
@@ -462,10 +465,15 @@ TEST(RoomServerHostile, ALeaveWithThousandsOfObjectsIsSentInSlicesAndInOrder) {
     EXPECT_LE(largest, config.leaveObjectsPerTurn);
     EXPECT_GE(packets, static_cast<size_t>(kObjects) / config.leaveObjectsPerTurn);
 
-    // The room holds nothing of the leaver for the next joiner.
-    TestClient& late = f.InRoom("Late", false);
+    // From the leave on, the room holds nothing of the leaver for a joiner, and tells it nothing
+    // about objects it never saw.
+    ASSERT_TRUE(f.PumpUntil([&] { return joiner.Count(OpCode::JoinedRoom) == 1; }));
     f.PumpFor(0.1);
-    EXPECT_EQ(late.client.GetPlayers().size(), 2u);
+    EXPECT_EQ(joiner.Count(OpCode::Instantiated), 0u);
+    EXPECT_EQ(joiner.Count(OpCode::Destroyed), 0u);
+    EXPECT_EQ(joiner.Count(OpCode::PlayerLeft), 0u);
+    EXPECT_EQ(joiner.Count(OpCode::MasterChanged), 0u);
+    TestClient& late = f.InRoom("Late", false);
+    EXPECT_EQ(late.client.GetPlayers().size(), 3u);
     EXPECT_TRUE(late.events.instantiations.empty());
-    EXPECT_TRUE(late.events.Lines("destroy").empty());
 }

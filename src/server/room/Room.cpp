@@ -94,7 +94,7 @@ void Room::Join(ServerPeer& peer, Table properties, size_t propertyBytes, uint64
     snapshot.reserve(1 + CacheSize());
     snapshot.push_back(Share(MessageBatch::Encode(joined)));
     for (const CacheEntry& e : cache_) {
-        if (!e.removed) snapshot.push_back(e.frame);
+        if (!e.removed && !LeftBehind(e)) snapshot.push_back(e.frame);
     }
     outbox_.QueuePaced(peer, std::move(snapshot));
     SendAll(MessageBatch::Encode(PlayerJoinedMsg{InfoOf(peer)}), peer.actor);
@@ -108,41 +108,76 @@ void Room::Leave(ServerPeer& peer) {
     peer.propertyBytes = 0;
     peer.room = nullptr;
     peer.actor = 0;
-
-    std::vector<int32_t> owned;
-    for (const auto& [id, obj] : objects_) {
-        if (obj.owner == actor) owned.push_back(id);
-    }
-    std::sort(owned.begin(), owned.end());  // creation order within the actor's range
-    const std::unordered_set<int32_t> gone = EraseObjects(owned);
-    // One pass over the cache, however many objects it had: their instantiations and calls go,
-    // and so do its cached events; global ones stay only after a master, which controlled the
-    // room's own objects and scene.
-    RemoveFromCache([&gone, actor, wasMaster](const CacheEntry& e) {
-        if (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall) return gone.contains(e.objectId);
-        return e.kind == CacheKind::Event && e.sender == actor && (!e.global || !wasMaster);
-    });
     if (wasMaster) master_ = players_.empty() ? 0 : players_.begin()->first;
-    leaves_.push_back(PendingLeave{actor, nextActor_, wasMaster ? master_ : 0, std::move(owned)});
-    SendLeaveNotices();
+    // From here its objects and cached events count as gone (ResolveView, LeftBehind); the
+    // work of taking them out follows in slices.
+    departed_.emplace(actor, wasMaster);
+    leaves_.push_back(PendingLeave{actor, nextActor_, wasMaster ? master_ : 0, wasMaster, actor * kViewIdsPerActor});
+    DoLeaveWork();
 }
 
 bool Room::WorkOffLeaves() {
-    SendLeaveNotices();
-    leaveNoticesThisTurn_ = 0;
+    DoLeaveWork();
+    leaveWorkThisTurn_ = 0;
     return !leaves_.empty();
 }
 
-void Room::SendLeaveNotices() {
+void Room::DoLeaveWork() {
+    // Costs in a turn's budget: an object taken out or announced, or a cache entry removed,
+    // costs kObjectCost; a cache entry only looked at costs 1.
+    constexpr size_t kObjectCost = 16;
+    const size_t budget = kObjectCost * std::max<size_t>(config_.leaveObjectsPerTurn, 1);
     auto sendToEarlier = [this](int32_t joinedBefore, std::span<const uint8_t> frame) {
         for (auto it = players_.begin(); it != players_.end() && it->first < joinedBefore; ++it)
             outbox_.Queue(*it->second, frame, kChannelReliable);
     };
-    const size_t budget = std::max<size_t>(config_.leaveObjectsPerTurn, 1);
     while (!leaves_.empty()) {
         PendingLeave& l = leaves_.front();
-        for (; l.sent < l.objects.size(); ++l.sent, ++leaveNoticesThisTurn_) {
-            if (leaveNoticesThisTurn_ >= budget) return;
+        if (l.step == PendingLeave::Step::Objects) {
+            // Its objects lie in its own id range (room-owned ones it made as master stay).
+            const int32_t rangeEnd = (l.actor + 1) * kViewIdsPerActor;
+            auto it = objectIds_.lower_bound(l.nextId);
+            for (; it != objectIds_.end() && *it < rangeEnd; leaveWorkThisTurn_ += kObjectCost) {
+                if (leaveWorkThisTurn_ >= budget) {
+                    l.nextId = *it;
+                    return;
+                }
+                auto obj = objects_.find(*it);
+                if (obj->second.owner != l.actor) {
+                    ++it;
+                    continue;
+                }
+                for (int32_t v : obj->second.viewIds) viewToObject_.erase(v);
+                objects_.erase(obj);
+                l.objects.push_back(*it);
+                l.gone.insert(*it);
+                it = objectIds_.erase(it);
+            }
+            l.step = PendingLeave::Step::Cache;
+        }
+        if (l.step == PendingLeave::Step::Cache) {
+            // One pass over the cache, however many objects it had: their instantiations and
+            // calls go, and so do its cached events; global ones stay only after a master,
+            // which controlled the room's own objects and scene.
+            for (; l.cacheAt < cache_.size(); ++l.cacheAt, ++leaveWorkThisTurn_) {
+                if (leaveWorkThisTurn_ >= budget) return;
+                CacheEntry& e = cache_[l.cacheAt];
+                if (e.removed) continue;
+                const bool theirs = (e.kind == CacheKind::Instantiation || e.kind == CacheKind::RemoteCall)
+                                        ? l.gone.contains(e.objectId)
+                                        : e.kind == CacheKind::Event && e.sender == l.actor && (!e.global || !l.wasMaster);
+                if (theirs) {
+                    RemoveEntry(e);
+                    leaveWorkThisTurn_ += kObjectCost - 1;
+                }
+            }
+            l.gone.clear();
+            departed_.erase(l.actor);
+            l.step = PendingLeave::Step::Notices;
+            CompactCache();
+        }
+        for (; l.sent < l.objects.size(); ++l.sent, leaveWorkThisTurn_ += kObjectCost) {
+            if (leaveWorkThisTurn_ >= budget) return;
             MessageBatch::EncodeInto(DestroyedMsg{l.objects[l.sent], 0}, relayFrame_);
             sendToEarlier(l.joinedBefore, relayFrame_);
         }
@@ -150,6 +185,19 @@ void Room::SendLeaveNotices() {
         if (l.newMaster != 0) sendToEarlier(l.joinedBefore, MessageBatch::Encode(MasterChangedMsg{l.newMaster}));
         leaves_.pop_front();
     }
+}
+
+bool Room::LeftBehind(const CacheEntry& e) const {
+    if (departed_.empty()) return false;
+    if (e.kind == CacheKind::Event) {
+        auto it = departed_.find(e.sender);
+        return it != departed_.end() && (!e.global || !it->second);
+    }
+    if (e.kind != CacheKind::Instantiation && e.kind != CacheKind::RemoteCall) return false;
+    if (IsSceneView(e.objectId)) return false;
+    auto it = objects_.find(e.objectId);
+    // Gone from the room with the cache entry still there: a leave whose cache pass is under way.
+    return it == objects_.end() || departed_.contains(it->second.owner);
 }
 
 OpResult Room::SetProperties(ServerPeer& peer, const Table& changes) {
@@ -205,7 +253,13 @@ OpResult Room::SetFlags(ServerPeer& peer, const SetRoomFlagsMsg& msg) {
 
 int32_t Room::ResolveView(int32_t viewId) const {
     auto it = viewToObject_.find(viewId);
-    if (it != viewToObject_.end()) return it->second;
+    if (it != viewToObject_.end()) {
+        if (!departed_.empty()) {
+            auto obj = objects_.find(it->second);
+            if (obj != objects_.end() && departed_.contains(obj->second.owner)) return 0;  // its owner left
+        }
+        return it->second;
+    }
     if (IsSceneView(viewId) && !destroyedSceneViews_.contains(viewId)) return viewId;
     return 0;
 }
@@ -238,18 +292,25 @@ OpResult Room::AddToCache(CacheEntry entry) {
 
 void Room::RemoveFromCache(const std::function<bool(const CacheEntry&)>& match) {
     for (CacheEntry& e : cache_) {
-        if (!e.removed && match(e)) {
-            e.removed = true;
-            const size_t size = e.frame->size();
-            cacheBytes_ -= size;
-            CacheShare& share = cacheBySender_[e.sender];
-            --share.entries;
-            share.bytes -= size;
-            e.frame.reset();
-            ++removedEntries_;
-        }
+        if (!e.removed && match(e)) RemoveEntry(e);
     }
-    if (removedEntries_ > 64 && removedEntries_ * 2 > cache_.size()) {
+    CompactCache();
+}
+
+void Room::RemoveEntry(CacheEntry& e) {
+    e.removed = true;
+    const size_t size = e.frame->size();
+    cacheBytes_ -= size;
+    CacheShare& share = cacheBySender_[e.sender];
+    --share.entries;
+    share.bytes -= size;
+    e.frame.reset();
+    ++removedEntries_;
+}
+
+void Room::CompactCache() {
+    // Not while a leave's cache pass is under way: it walks the cache by position.
+    if (removedEntries_ > 64 && removedEntries_ * 2 > cache_.size() && departed_.empty()) {
         std::erase_if(cache_, [](const CacheEntry& e) { return e.removed; });
         removedEntries_ = 0;
     }
@@ -263,6 +324,7 @@ std::unordered_set<int32_t> Room::EraseObjects(const std::vector<int32_t>& objec
         if (it == objects_.end()) continue;
         for (int32_t v : it->second.viewIds) viewToObject_.erase(v);
         objects_.erase(it);
+        objectIds_.erase(objectId);
         gone.insert(objectId);
     }
     return gone;
@@ -294,6 +356,7 @@ OpResult Room::Instantiate(ServerPeer& peer, InstantiateMsg msg, uint64_t nowUs)
     if (!cached.Ok()) return cached;
     for (int32_t v : obj.viewIds) viewToObject_[v] = objectId;
     objects_.emplace(objectId, std::move(obj));
+    objectIds_.insert(objectId);
     SendAll(*frame, peer.actor);
     return {};
 }

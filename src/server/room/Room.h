@@ -10,12 +10,14 @@
 // stays in the room leaves nothing behind); if it was master the lowest remaining actor becomes
 // master; room-owned objects are controlled by whoever is master.
 //
-// A leave takes the player and its objects out of the room state at once (its views resolve no
-// more and a joiner's snapshot holds none of them), but the notices to the players who saw
-// them (a Destroyed per object, then PlayerLeft, then MasterChanged) go out at most
-// config.leaveObjectsPerTurn objects per turn of the server's loop: a player leaving with
-// thousands of objects does not hold up the other rooms. Leave sends what fits at once (all of
-// it for an ordinary player), WorkOffLeaves the rest, turn by turn, in the order of the leaves.
+// A leave takes the player out at once, and from then on its objects and cached events count as
+// gone (its views resolve no more, a joiner's snapshot holds none of them). The work behind it
+// is done in slices of config.leaveObjectsPerTurn objects per turn of the server's loop, so
+// that a player leaving with thousands of objects does not hold up the other rooms: taking its
+// objects out, one pass over the cache for their entries and its events, then the notices to
+// the players who saw them (a Destroyed per object, then PlayerLeft, then MasterChanged).
+// Leave does what fits at once (all of it for an ordinary player), WorkOffLeaves the rest, turn
+// by turn, in the order of the leaves.
 //
 // Budgets (RoomServerConfig), all checked before anything is copied: player properties by
 // keys and encoded bytes, per player and per room; the cache by entries and bytes, per room
@@ -26,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -135,8 +138,12 @@ private:
     void RemoveFromCache(const std::function<bool(const CacheEntry&)>& match);
     // Takes the objects and their views out of the room; returns the ids that existed.
     std::unordered_set<int32_t> EraseObjects(const std::vector<int32_t>& objectIds);
-    // Sends leave notices, oldest leave first, while this turn's budget lasts.
-    void SendLeaveNotices();
+    void RemoveEntry(CacheEntry& e);
+    void CompactCache();
+    // Does leave work, oldest leave first, while this turn's budget lasts.
+    void DoLeaveWork();
+    // Whether the entry belongs to a player whose leave is still being worked off.
+    bool LeftBehind(const CacheEntry& e) const;
 
     std::string name_;
     std::string gameVersion_;
@@ -153,6 +160,7 @@ private:
 
     std::unordered_map<int32_t, NetObject> objects_;   // by object id
     std::unordered_map<int32_t, int32_t> viewToObject_;
+    std::set<int32_t> objectIds_;  // objects_'s keys in order: an actor's objects by its id range
     std::unordered_set<int32_t> destroyedSceneViews_;
 
     std::vector<CacheEntry> cache_;  // send order; removed entries are compacted lazily
@@ -167,11 +175,17 @@ private:
         int32_t actor;
         int32_t joinedBefore;
         int32_t newMaster;  // 0: the master did not change
-        std::vector<int32_t> objects;  // creation order
-        size_t sent = 0;
+        bool wasMaster;
+        int32_t nextId;  // Objects: where in the actor's id range to go on
+        enum class Step : uint8_t { Objects, Cache, Notices } step = Step::Objects;
+        size_t cacheAt = 0;  // Cache: the next entry to look at
+        std::vector<int32_t> objects;  // taken out, in creation order
+        std::unordered_set<int32_t> gone;  // the same, for the cache pass
+        size_t sent = 0;  // Notices: objects announced
     };
     std::deque<PendingLeave> leaves_;
-    size_t leaveNoticesThisTurn_ = 0;
+    size_t leaveWorkThisTurn_ = 0;
+    std::unordered_map<int32_t, bool> departed_;  // leavers before their cache pass, and whether they were master
 
     std::vector<uint8_t> relayFrame_;  // the frame being relayed, reused so that relaying allocates nothing
 };
