@@ -65,10 +65,10 @@ struct RoomServerConfig {
     // sent until the snapshot is through.
     uint32_t replayWindowBytes = 64 * 1024;  // about what ENet itself keeps in flight to a peer
     uint32_t maxReplayBacklogBytes = 1024 * 1024;
-    // A leave's notices (a Destroyed per object of the leaver, then PlayerLeft) go out at most
-    // this many objects per room per turn of the server's loop, so that a player leaving with
-    // thousands of objects delays the other rooms by a slice, not by all of it. An ordinary
-    // player's leave fits in one turn.
+    // A leave's work (taking the leaver's objects out, the pass over the cache, the notices: a
+    // Destroyed per object, then PlayerLeft) is done at most this many objects per room per
+    // turn of the server's loop, so that a player leaving with thousands of objects delays the
+    // other rooms by a slice, not by all of it. An ordinary player's leave fits in one turn.
     uint32_t leaveObjectsPerTurn = 256;
     uint32_t maxReliablePacketBytes = 32 * 1024;    // larger batches are split at frame bounds
     uint32_t maxUnreliablePacketBytes = 1200;       // stays inside one datagram
