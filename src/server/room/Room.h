@@ -82,8 +82,8 @@ public:
     void Join(ServerPeer& peer, Table properties, size_t propertyBytes, uint64_t nowUs);
     // Removes the peer (leave, disconnect, timeout) and cleans up after it.
     void Leave(ServerPeer& peer);
-    // Ends a turn of the server's loop: sends the leave notices this turn's budget still
-    // allows, then renews the budget. True while notices are left for later turns.
+    // Ends a turn of the server's loop: does the leave work this turn's budget still allows,
+    // then renews the budget. True while work is left for later turns.
     bool WorkOffLeaves();
 
     OpResult SetProperties(ServerPeer& peer, const Table& changes);
