@@ -1,5 +1,6 @@
 // vexbrum: the game. A window when a display exists, otherwise headless: the
 // same scenes on a simulated clock, printing where it is.
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "arena/MatchState.h"
 #include "engine/AppLoop.h"
 #include "engine/Application.h"
 #include "engine/Files.h"
@@ -32,6 +34,9 @@ std::string DefaultDataDir() {
 }
 
 void OnSignal(int) { AppLoop::RequestStop(); }
+
+std::atomic<bool> gWriteState{false};
+void OnStateSignal(int) { gWriteState = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +56,10 @@ int main(int argc, char** argv) {
         return ok ? std::string() : "a number of seconds, 0 or more, not " + v;
     });
     app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
+    std::string stateFile;
+    app.add_option("--state-file", stateFile,
+                   "on SIGUSR1: stop the game clock, wait until the room is quiet, write the match's networked "
+                   "state to FILE as JSON, then quit");
     app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, press, move, release, quit)");
     app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
     app.add_option("--room", room, "room server HOST:PORT (default: offline when headless, else an embedded loopback server)");
@@ -139,6 +148,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    if (!stateFile.empty()) std::signal(SIGUSR1, OnStateSignal);
 
     World world;
     if (offline) {
@@ -159,9 +169,17 @@ int main(int argc, char** argv) {
     opts.quitAfter = quitAfter;
     opts.inspectFile = inspect;
     AppLoop loop(world, opts);
+    Vexbrum::MatchStateWriter stateWriter(stateFile);
+    if (!stateFile.empty()) {
+        loop.afterFrame = [&] {
+            if (gWriteState && !stateWriter.Begun()) stateWriter.Begin(world);
+            if (stateWriter.Tick(world)) Application::Quit();
+        };
+    }
     loop.Run();
     if (window) window->Detach();
     if (!loop.snapshotWritten()) return 1;
+    if (stateWriter.Begun() && !stateWriter.ok()) return 1;
     if (window && !screenshot.empty() && !window->screenshotWritten()) {
         std::cerr << "vexbrum: no screenshot written to " << screenshot << "\n";
         return 1;

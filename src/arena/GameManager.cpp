@@ -90,6 +90,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     if (!cameraController) cameraController = World::Current().FindObjectOfType<CameraController>();
+    if (Network::IsMasterClient()) Debug::Log("match: this peer is the room's master");
     if (Spawner* s = carSpawner.Get()) s->RequestSpawnIndex();
 }
 
@@ -404,6 +405,7 @@ void GameManager::OnPlayerDisconnected(const vx::room::NetworkPlayer& player) { 
 
 void GameManager::OnMasterClientSwitched(const vx::room::NetworkPlayer& newMaster) {
     if (!newMaster.isLocal && !Network::IsMasterClient()) return;
+    Debug::Log("match: this peer is the room's master now");
     aiRequestPending_ = false;
     TakeOverRoomCars();
     StartGameChecker();

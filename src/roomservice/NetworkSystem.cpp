@@ -428,6 +428,7 @@ void NetworkSystem::DestroyNetworkedObjects(bool includeScene) {
 
 bool NetworkSystem::SendRemoteCall(NetworkView& view, const std::string& method, RpcTarget target, int32_t targetActor,
                                    Array args) {
+    ++reliableTraffic_;
     if (method.empty() || method.size() > kMaxMethodNameBytes) {
         LogError("network: remote call with a method name of " + std::to_string(method.size()) + " bytes refused");
         return false;
@@ -573,6 +574,7 @@ void NetworkSystem::OnDisconnected(const DisconnectInfo& info) {
 }
 
 void NetworkSystem::OnJoinedRoom() {
+    ++reliableTraffic_;
     if (Verbose()) {
         Log("network: joined room " + GetRoomName() + " as actor " + std::to_string(GetLocalActor()) + " with " +
             std::to_string(GetRoomPlayerCount()) + " player(s)");
@@ -602,17 +604,20 @@ void NetworkSystem::OnCreateRoomFailed(ErrorCode code, const std::string& messag
 }
 
 void NetworkSystem::OnLeftRoom() {
+    ++reliableTraffic_;
     DestroyNetworkedObjects(false);
     Notify([](NetworkCallbacks& c) { c.OnLeftRoom(); });
 }
 
 void NetworkSystem::OnPlayerEntered(const RoomPlayer& p) {
+    ++reliableTraffic_;
     const NetworkPlayer player = MakePlayer(p);
     if (Verbose()) Log("network: player " + std::to_string(p.actor) + " '" + p.nickname + "' entered the room");
     Notify([&](NetworkCallbacks& c) { c.OnPlayerConnected(player); });
 }
 
 void NetworkSystem::OnPlayerLeft(const RoomPlayer& p) {
+    ++reliableTraffic_;
     NetworkPlayer player = MakePlayer(p);
     player.isMaster = false;
     if (Verbose()) Log("network: player " + std::to_string(p.actor) + " '" + p.nickname + "' left the room");
@@ -620,11 +625,13 @@ void NetworkSystem::OnPlayerLeft(const RoomPlayer& p) {
 }
 
 void NetworkSystem::OnPlayerPropertiesChanged(const RoomPlayer& p, const Table& changes) {
+    ++reliableTraffic_;
     const NetworkPlayer player = MakePlayer(p);
     Notify([&](NetworkCallbacks& c) { c.OnPlayerPropertiesChanged(player, changes); });
 }
 
 void NetworkSystem::OnMasterChanged(int32_t master) {
+    ++reliableTraffic_;
     NetworkPlayer player;
     if (auto p = FindPlayer(master)) player = *p;
     player.actor = master;
@@ -633,6 +640,7 @@ void NetworkSystem::OnMasterChanged(int32_t master) {
 }
 
 void NetworkSystem::OnInstantiate(const InstantiateInfo& info) {
+    ++reliableTraffic_;
     if (info.viewIds.empty()) return;
     if (FindView(info.viewIds.front())) {
         LogWarning("network: object " + std::to_string(info.viewIds.front()) + " exists already; instantiation ignored");
@@ -652,12 +660,14 @@ void NetworkSystem::OnInstantiate(const InstantiateInfo& info) {
 }
 
 void NetworkSystem::OnDestroy(int32_t viewId, int32_t) {
+    ++reliableTraffic_;
     NetworkView* v = FindView(viewId);
     if (!v) return;  // never built here (its template failed), or already gone
     DestroyLocal(v->InstantiationRoot() ? v->InstantiationRoot() : &v->gameObject());
 }
 
 void NetworkSystem::OnRemoteCall(const RemoteCallInfo& call) {
+    ++reliableTraffic_;
     NetworkView* v = FindView(call.viewId);
     if (!v) {
         LogWarning("network: remote call " + call.method + " for unknown view " + std::to_string(call.viewId) +
@@ -668,6 +678,7 @@ void NetworkSystem::OnRemoteCall(const RemoteCallInfo& call) {
 }
 
 void NetworkSystem::OnEvent(const RoomEventInfo& e) {
+    ++reliableTraffic_;
     const auto handlers = EventCallbacks();  // a handler may add another
     for (const auto& h : handlers) {
         if (!h) continue;

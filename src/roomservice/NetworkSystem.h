@@ -143,6 +143,11 @@ public:
     RoomClient& Client() { return client_; }
     engine::World& GetWorld() { return world_; }
 
+    // Reliable traffic of this peer so far: remote calls sent, and everything delivered but
+    // streams (calls, instantiations, destructions, players, properties, master changes,
+    // events). A count that stops moving tells that the room has gone quiet for this peer.
+    std::uint64_t ReliableTraffic() const { return reliableTraffic_; }
+
 private:
     // RoomClientListener
     void OnConnected() override;
@@ -188,6 +193,7 @@ private:
     OfflineRoom offlineRoom_;
     bool offline_ = false;
     bool running_ = true;
+    std::uint64_t reliableTraffic_ = 0;
     std::string host_ = "127.0.0.1";
     uint16_t port_ = 5055;
     std::string userId_;

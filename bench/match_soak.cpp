@@ -1,0 +1,444 @@
+// match_soak: do the peers of one room agree on the match after a late joiner and the death
+// of the master? It starts one vexbrum-room and `--games` headless games on loopback, each
+// driven by the built-in player (--autoplay --realtime), in an arena that keeps `--arena-cars`
+// cars alive (a copy of the assets with the match manager's population raised, so that
+// computer-driven cars are always about). Timeline, in wall seconds from the first game:
+//
+//   0           the first game makes the room (the master) and fills it with computer cars;
+//               the others but one join as soon as it has
+//   ~35% of S   the last game joins mid-match (the late joiner)
+//   ~55% of S   the process of the master of that moment is killed (SIGKILL): a survivor
+//               must take the computer-driven cars over
+//   S           every game still running is sent SIGUSR1 (vexbrum --state-file): it stops its
+//               game clock, waits until its room traffic has gone quiet, writes the state of
+//               every networked object as JSON and quits
+//
+// The states of the peers still in the room are then compared by view id: owner and
+// controlling actor, a car's health, full health and death, a pickup's destruction and
+// presence; the room's players with their properties, the master and the scoreboard rows.
+// A divergence is any such field that differs between two peers, or an object (or player)
+// that one peer has and another has not: a car removed from the room is gone on every peer,
+// so it is no divergence when all agree it is gone. Prints one summary line, then every
+// divergence. Exits 0 with 0 divergences, 1 with divergences, 2 when the run could not
+// compare: fewer than 2 peers left in the room, a peer that wrote nothing or never settled,
+// no takeover after the kill, no late joiner, or no object compared.
+//
+//   match_soak [--games 4] [--seconds 60] [--seed N] [--arena-cars 6] [--keep]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& what, size_t from = 0) {
+    size_t n = 0;
+    for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A child process whose stdout and stderr go to one file.
+class Child {
+public:
+    Child(const fs::path& exe, const std::vector<std::string>& args, fs::path log) : log_(std::move(log)) {
+        std::vector<std::string> all{exe.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Child() {
+        if (!Running()) return;
+        ::kill(pid_, SIGTERM);
+        if (!WaitExit(5)) {
+            ::kill(pid_, SIGKILL);
+            WaitExit(5);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    bool Running() {
+        if (pid_ <= 0 || reaped_) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+    bool WaitExit(double seconds) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return !Running();
+    }
+    void Signal(int sig) {
+        if (Running()) ::kill(pid_, sig);
+    }
+    int ExitCode() const { return exit_; }
+    std::string Output() const { return ReadAll(log_); }
+
+private:
+    pid_t pid_ = -1;
+    fs::path log_;
+    bool reaped_ = false;
+    int exit_ = -1;
+};
+
+struct Game {
+    std::string name;
+    fs::path dir;
+    std::unique_ptr<Child> process;
+    size_t masterLines = 0;   // "this peer is the room's master" lines seen so far
+    bool killed = false;
+    bool signalled = false;   // running when the state was asked for
+};
+
+// Sets the match manager's population in a copy of the arena scene; false when the scene has
+// no match manager to change.
+bool SetArenaCars(json& node, int cars) {
+    bool found = false;
+    if (node.is_object()) {
+        if (node.value("type", "") == "GameManager") {
+            node["minimumPlayerCountNeeded"] = cars;
+            found = true;
+        }
+        for (auto& [key, child] : node.items()) found = SetArenaCars(child, cars) || found;
+    } else if (node.is_array()) {
+        for (auto& child : node) found = SetArenaCars(child, cars) || found;
+    }
+    return found;
+}
+
+// The fields of a state entry that peers must agree on: all but its descriptive ones.
+json Compared(const json& entry) {
+    json out = entry;
+    out.erase("name");
+    out.erase("view");
+    return out;
+}
+
+struct Comparison {
+    int objects = 0;
+    int players = 0;
+    std::vector<std::string> divergences;
+};
+
+Comparison Compare(const std::vector<std::pair<std::string, json>>& peers) {
+    Comparison c;
+    auto note = [&c](std::string s) { c.divergences.push_back(std::move(s)); };
+    // Objects, by view id.
+    std::map<int, std::map<std::string, json>> byView;
+    std::map<int, std::string> names;
+    for (const auto& [peer, state] : peers)
+        for (const auto& o : state["objects"]) {
+            byView[o["view"].get<int>()][peer] = Compared(o);
+            names[o["view"].get<int>()] = o.value("name", "?");
+        }
+    for (const auto& [view, copies] : byView) {
+        ++c.objects;
+        const std::string label = "view " + std::to_string(view) + " (" + names[view] + ")";
+        std::string missing;
+        for (const auto& [peer, state] : peers)
+            if (!copies.count(peer)) missing += (missing.empty() ? "" : ", ") + peer;
+        if (!missing.empty()) {
+            note(label + ": missing on " + missing + ", present on " + std::to_string(copies.size()) + " peer(s)");
+            continue;
+        }
+        std::set<std::string> fields;
+        for (const auto& [peer, fieldsOf] : copies)
+            for (const auto& [k, v] : fieldsOf.items()) fields.insert(k);
+        for (const auto& f : fields) {
+            const auto& first = copies.begin()->second;
+            const json ref = first.contains(f) ? first[f] : json();
+            bool same = true;
+            for (const auto& [peer, o] : copies)
+                if ((o.contains(f) ? o[f] : json()) != ref) same = false;
+            if (same) continue;
+            std::string values;
+            for (const auto& [peer, o] : copies) values += " " + peer + "=" + (o.contains(f) ? o[f].dump() : "(none)");
+            note(label + ": " + f + " differs:" + values);
+        }
+    }
+    // Players, by actor.
+    std::map<int, std::map<std::string, json>> byActor;
+    for (const auto& [peer, state] : peers)
+        for (const auto& p : state["players"]) byActor[p["actor"].get<int>()][peer] = p;
+    for (const auto& [actor, copies] : byActor) {
+        ++c.players;
+        const json& ref = copies.begin()->second;
+        bool same = copies.size() == peers.size();
+        for (const auto& [peer, p] : copies) same = same && p == ref;
+        if (same) continue;
+        std::string values;
+        for (const auto& [peer, state] : peers)
+            values += " " + peer + "=" + (copies.count(peer) ? copies.at(peer).dump() : "(none)");
+        note("player " + std::to_string(actor) + " differs:" + values);
+    }
+    // The master and the scoreboard.
+    for (const char* key : {"master", "scoreboard"}) {
+        bool same = true;
+        for (const auto& [peer, state] : peers) same = same && state[key] == peers.front().second[key];
+        if (same) continue;
+        std::string values;
+        for (const auto& [peer, state] : peers) values += " " + peer + "=" + state[key].dump();
+        note(std::string(key) + " differs:" + values);
+    }
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int games = 4;
+    double seconds = 60;
+    unsigned seed = static_cast<unsigned>(std::random_device{}());
+    int arenaCars = 0;
+    bool keep = false;
+    std::string binDir = fs::read_symlink("/proc/self/exe").parent_path().string();
+    CLI::App app{"match_soak: do the peers of a room agree on the match after a late joiner and the master's death?"};
+    app.add_option("--games", games, "headless games (the late joiner included)")->check(CLI::Range(3, 8));
+    app.add_option("--seconds", seconds, "wall seconds from the first game to the state comparison")->check(CLI::Range(30.0, 3600.0));
+    app.add_option("--seed", seed, "seed of the moments of the late join and the kill (default: random, printed)");
+    app.add_option("--arena-cars", arenaCars, "cars the match keeps alive (default: games + 2, at most 8)")->check(CLI::Range(2, 8));
+    app.add_option("--bin-dir", binDir, "folder of vexbrum and vexbrum-room (default: this tool's)");
+    app.add_flag("--keep", keep, "keep the run's folder (logs, state files)");
+    CLI11_PARSE(app, argc, argv);
+    if (arenaCars == 0) arenaCars = std::min(8, games + 2);
+
+    const fs::path gameExe = fs::path(binDir) / "vexbrum", roomExe = fs::path(binDir) / "vexbrum-room";
+    for (const auto& exe : {gameExe, roomExe})
+        if (!fs::exists(exe)) {
+            std::fprintf(stderr, "match_soak: %s not found; build it or pass --bin-dir\n", exe.c_str());
+            return 2;
+        }
+    char tmpl[] = "/tmp/vx-match-soak-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        std::fprintf(stderr, "match_soak: cannot make a temporary folder\n");
+        return 2;
+    }
+    const fs::path run = tmpl;
+    struct Cleanup {
+        fs::path dir;
+        bool keep;
+        ~Cleanup() {
+            if (keep) std::printf("match_soak: logs and states kept in %s\n", dir.c_str());
+            else fs::remove_all(dir);
+        }
+    } cleanup{run, keep};
+
+    // The soak's arena: the game's assets with more cars kept alive.
+    const fs::path assets = run / "assets";
+    fs::copy(VX_ASSETS_DIR, assets, fs::copy_options::recursive);
+    {
+        const fs::path scene = assets / "scenes" / "Game.json";
+        json doc;
+        try {
+            doc = json::parse(ReadAll(scene));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "match_soak: cannot read %s: %s\n", scene.c_str(), e.what());
+            return 2;
+        }
+        if (!SetArenaCars(doc, arenaCars)) {
+            std::fprintf(stderr, "match_soak: the arena scene has no match manager\n");
+            return 2;
+        }
+        std::ofstream(scene) << doc.dump(1);
+    }
+
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    const double lateAt = seconds * (0.35 + jitter(rng)), killAt = seconds * (0.55 + jitter(rng));
+    std::printf("match_soak: %d games, %.0f s, seed %u, %d cars in the arena; late join at %.0f s, master killed at %.0f s\n",
+                games, seconds, seed, arenaCars, lateAt, killAt);
+    std::fflush(stdout);
+
+    auto fail = [](const std::string& why) {
+        std::printf("match_soak: could not compare: %s\n", why.c_str());
+        return 2;
+    };
+
+    Child server(roomExe, {"--port", "0", "--bind", "127.0.0.1", "--stats-interval", "0"}, run / "room.log");
+    uint16_t port = 0;
+    for (int i = 0; i < 100 && !port; ++i) {
+        std::smatch m;
+        const std::string out = server.Output();
+        if (std::regex_search(out, m, std::regex("listening on UDP [^\\n]*127\\.0\\.0\\.1:([0-9]+)")))
+            port = static_cast<uint16_t>(std::stoi(m[1].str()));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!port) return fail("the room server did not start: " + server.Output());
+
+    std::vector<Game> all(static_cast<size_t>(games));
+    const auto start = Clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    int master = -1;  // index of the game whose peer was master last
+    auto poll = [&] {
+        for (size_t i = 0; i < all.size(); ++i) {
+            Game& g = all[i];
+            if (!g.process) continue;
+            const size_t lines = Count(g.process->Output(), "this peer is the room's master");
+            if (lines > g.masterLines) master = static_cast<int>(i);
+            g.masterLines = lines;
+        }
+    };
+    // Waits until `done` holds (polling the games meanwhile); false after `timeout` seconds.
+    auto waitFor = [&](const std::function<bool()>& done, double timeout) {
+        const auto until = Clock::now() + std::chrono::duration<double>(timeout);
+        while (Clock::now() < until) {
+            poll();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        poll();
+        return done();
+    };
+    auto launch = [&](size_t i) {
+        Game& g = all[i];
+        g.name = "Soak" + std::to_string(i + 1);
+        g.dir = run / g.name;
+        fs::create_directories(g.dir);
+        g.process = std::make_unique<Child>(
+            gameExe,
+            std::vector<std::string>{"--headless", "--realtime", "--autoplay", "--room", "127.0.0.1:" + std::to_string(port),
+                                     "--nickname", g.name, "--data-dir", g.dir.string(), "--assets", assets.string(),
+                                     "--state-file", (g.dir / "state.json").string()},
+            g.dir / "output.log");
+        return g.process->Started();
+    };
+    auto joined = [&](size_t i) {
+        return [&, i] { return all[i].process->Output().find("match: " + all[i].name + " joined") != std::string::npos; };
+    };
+
+    if (!launch(0)) return fail("cannot start " + gameExe.string());
+    if (!waitFor([&] { return all[0].process->Output().find("a computer-driven car arrives") != std::string::npos; }, 60))
+        return fail("the first game's match never filled with computer-driven cars:\n" + all[0].process->Output());
+    for (size_t i = 1; i + 1 < all.size(); ++i)
+        if (!launch(i)) return fail("cannot start " + gameExe.string());
+    for (size_t i = 1; i + 1 < all.size(); ++i)
+        if (!waitFor(joined(i), 60)) return fail(all[i].name + " never joined the match:\n" + all[i].process->Output());
+
+    const size_t late = all.size() - 1;
+    waitFor([&] { return elapsed() >= lateAt; }, seconds);
+    if (!launch(late)) return fail("cannot start " + gameExe.string());
+    if (!waitFor(joined(late), 60)) return fail("the late joiner never joined the match:\n" + all[late].process->Output());
+    std::printf("  %5.1f s: %s joined late\n", elapsed(), all[late].name.c_str());
+
+    waitFor([&] { return elapsed() >= killAt; }, seconds);
+    if (master < 0 || !all[static_cast<size_t>(master)].process->Running()) return fail("no running game is the master to kill");
+    Game& victim = all[static_cast<size_t>(master)];
+    std::map<size_t, size_t> takeoversBefore;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].process) takeoversBefore[i] = Count(all[i].process->Output(), "took over the computer-driven car");
+    victim.process->Signal(SIGKILL);
+    victim.killed = true;
+    victim.process->WaitExit(5);
+    std::printf("  %5.1f s: killed the master's process (%s)\n", elapsed(), victim.name.c_str());
+    std::fflush(stdout);
+    int takenOver = 0;
+    std::string newMaster;
+    waitFor(
+        [&] {
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (!all[i].process || all[i].killed) continue;
+                const auto n = Count(all[i].process->Output(), "took over the computer-driven car");
+                if (n > takeoversBefore[i]) {
+                    takenOver = static_cast<int>(n - takeoversBefore[i]);
+                    newMaster = all[i].name;
+                }
+            }
+            return takenOver > 0;
+        },
+        30);
+    if (takenOver == 0) return fail("no peer took over the computer-driven cars after the master's death");
+    std::printf("  %5.1f s: %s took over %d computer-driven car(s)\n", elapsed(), newMaster.c_str(), takenOver);
+    std::fflush(stdout);
+
+    // Let the taken-over room play on, then ask every game still running for its state.
+    waitFor([&] { return elapsed() >= std::max(seconds, killAt + 15); }, seconds + 30);
+    for (Game& g : all)
+        if (g.process->Running()) {
+            g.signalled = true;
+            g.process->Signal(SIGUSR1);
+        }
+    std::vector<std::pair<std::string, json>> peers;
+    bool lateCompared = false;
+    std::string left;
+    for (size_t i = 0; i < all.size(); ++i) {
+        Game& g = all[i];
+        if (!g.signalled) {
+            if (!g.killed) left += " " + g.name;
+            continue;
+        }
+        if (!g.process->WaitExit(60)) return fail(g.name + " did not write its state within 60 s");
+        const fs::path file = g.dir / "state.json";
+        if (!fs::exists(file)) return fail(g.name + " wrote no state (exit " + std::to_string(g.process->ExitCode()) + ")");
+        json state;
+        try {
+            state = json::parse(ReadAll(file));
+        } catch (const std::exception& e) {
+            return fail(g.name + "'s state is not JSON: " + e.what());
+        }
+        if (!state.value("inRoom", false)) {
+            left += " " + g.name;  // back in the lobby after its match
+            continue;
+        }
+        if (!state.value("settled", false)) return fail(g.name + "'s room traffic never went quiet");
+        peers.emplace_back(g.name, std::move(state));
+        if (i == late) lateCompared = true;
+    }
+    if (peers.size() < 2) return fail(std::to_string(peers.size()) + " peer(s) left in the room; at least 2 are needed");
+
+    const Comparison c = Compare(peers);
+    if (c.objects == 0) return fail("no networked object to compare");
+    std::string names;
+    for (const auto& [peer, state] : peers) names += (names.empty() ? "" : ", ") + peer;
+    std::printf("match_soak: %zu peers compared (%s%s), %d objects compared, %d players compared, %zu divergences\n",
+                peers.size(), names.c_str(), lateCompared ? ", the late joiner among them" : "", c.objects, c.players,
+                c.divergences.size());
+    if (!left.empty()) std::printf("  left the room after their match:%s\n", left.c_str());
+    for (const auto& d : c.divergences) std::printf("  divergence: %s\n", d.c_str());
+    server.Signal(SIGTERM);
+    server.WaitExit(10);
+    return c.divergences.empty() ? 0 : 1;
+}

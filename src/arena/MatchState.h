@@ -1,0 +1,63 @@
+#pragma once
+// MatchState: what every peer of a room must agree on about the match once its traffic has
+// settled, as JSON, so that the copies of several peers can be compared (the consistency soak,
+// bench/match_soak, through `vexbrum --state-file`).
+//
+// Capture writes, for every networked object (view id other than 0) of the loaded scenes:
+// its owner and controlling actor, a car's health, full health and death, a pickup's
+// destruction and whether it is there to be taken. Then the room's players with their custom
+// properties and the rows of the scoreboard. Positions are left out: they are streamed, never
+// meant to be equal at one instant. Objects removed from the room (a destroyed car) are gone
+// from every copy, so a view that one peer has and another has not is a divergence.
+//
+// Settling (MatchStateWriter): the game's clock stops (time scale 0: no physics, no
+// routines, no timers, so this peer starts nothing new), while the room layer keeps
+// delivering what is on its way; once this peer's reliable traffic has stood still for
+// `quietSeconds` of wall time, the state is written. A peer that is not in a room writes that
+// it is not; one whose traffic never goes quiet within `maxSeconds` writes its state marked
+// unsettled, so the reader can tell either from a good copy.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vx::engine {
+class World;
+}
+
+namespace Vexbrum {
+
+namespace MatchState {
+nlohmann::json Capture(vx::engine::World& world);
+}
+
+class MatchStateWriter {
+public:
+    explicit MatchStateWriter(std::string path, double quietSeconds = 2.0, double maxSeconds = 30.0)
+        : path_(std::move(path)), quiet_(quietSeconds), max_(maxSeconds) {}
+
+    // Stops the game's clock and starts watching the traffic.
+    void Begin(vx::engine::World& world);
+    bool Begun() const { return begun_; }
+    // After each frame once begun: true when the state has been written (or could not be:
+    // see ok()).
+    bool Tick(vx::engine::World& world);
+    bool ok() const { return ok_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool Write(vx::engine::World& world, bool settled, double waited);
+
+    std::string path_;
+    double quiet_;
+    double max_;
+    bool begun_ = false;
+    bool ok_ = false;
+    Clock::time_point began_{};
+    Clock::time_point lastTraffic_{};
+    std::uint64_t traffic_ = 0;
+};
+
+}  // namespace Vexbrum
