@@ -10,8 +10,8 @@
 //   ~55% of S   the process of the master of that moment is killed (SIGKILL): a survivor
 //               must take the computer-driven cars over
 //   S           every game still running is sent SIGUSR1 (vexbrum --state-file): it stops its
-//               game clock, waits until its room traffic has gone quiet, writes the state of
-//               every networked object as JSON and quits
+//               game clock, waits until its room traffic has gone quiet and writes the state
+//               of every networked object as JSON; once all have written, they are told to quit
 //
 // The states of the peers still in the room are then compared by view id: owner and
 // controlling actor, a car's health, full health and death, a pickup's destruction and
@@ -128,7 +128,8 @@ struct Game {
     std::string name;
     fs::path dir;
     std::unique_ptr<Child> process;
-    size_t masterLines = 0;   // "this peer is the room's master" lines seen so far
+    int launches = 0;
+    size_t masterLines = 0;   // "this peer is the room's master" lines of this launch so far
     bool killed = false;
     bool signalled = false;   // running when the state was asked for
 };
@@ -313,10 +314,34 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     int master = -1;  // index of the game whose peer was master last
+    auto launch = [&](size_t i) {
+        Game& g = all[i];
+        g.name = "Soak" + std::to_string(i + 1);
+        g.dir = run / g.name;
+        fs::create_directories(g.dir);
+        ++g.launches;
+        g.masterLines = 0;
+        g.killed = false;
+        g.process = std::make_unique<Child>(
+            gameExe,
+            std::vector<std::string>{"--headless", "--realtime", "--autoplay", "--room", "127.0.0.1:" + std::to_string(port),
+                                     "--nickname", g.name, "--data-dir", g.dir.string(), "--assets", assets.string(),
+                                     "--state-file", (g.dir / "state.json").string()},
+            g.dir / ("output-" + std::to_string(g.launches) + ".log"));
+        return g.process->Started();
+    };
+    // A game whose match ended (or whose process was killed) comes back as a player would,
+    // a new late joiner, until shortly before the states are asked for.
+    const double rejoinUntil = seconds - 12;
+    int rejoins = 0;
     auto poll = [&] {
         for (size_t i = 0; i < all.size(); ++i) {
             Game& g = all[i];
             if (!g.process) continue;
+            if (!g.process->Running() && elapsed() < rejoinUntil) {
+                if (launch(i)) ++rejoins;
+                continue;
+            }
             const size_t lines = Count(g.process->Output(), "this peer is the room's master");
             if (lines > g.masterLines) master = static_cast<int>(i);
             g.masterLines = lines;
@@ -332,19 +357,6 @@ int main(int argc, char** argv) {
         }
         poll();
         return done();
-    };
-    auto launch = [&](size_t i) {
-        Game& g = all[i];
-        g.name = "Soak" + std::to_string(i + 1);
-        g.dir = run / g.name;
-        fs::create_directories(g.dir);
-        g.process = std::make_unique<Child>(
-            gameExe,
-            std::vector<std::string>{"--headless", "--realtime", "--autoplay", "--room", "127.0.0.1:" + std::to_string(port),
-                                     "--nickname", g.name, "--data-dir", g.dir.string(), "--assets", assets.string(),
-                                     "--state-file", (g.dir / "state.json").string()},
-            g.dir / "output.log");
-        return g.process->Started();
     };
     auto joined = [&](size_t i) {
         return [&, i] { return all[i].process->Output().find("match: " + all[i].name + " joined") != std::string::npos; };
@@ -367,9 +379,11 @@ int main(int argc, char** argv) {
     waitFor([&] { return elapsed() >= killAt; }, seconds);
     if (master < 0 || !all[static_cast<size_t>(master)].process->Running()) return fail("no running game is the master to kill");
     Game& victim = all[static_cast<size_t>(master)];
-    std::map<size_t, size_t> takeoversBefore;
+    // Takeover lines so far, by game and launch.
+    std::map<std::pair<size_t, int>, size_t> takeoversBefore;
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].process) takeoversBefore[i] = Count(all[i].process->Output(), "took over the computer-driven car");
+        if (all[i].process)
+            takeoversBefore[{i, all[i].launches}] = Count(all[i].process->Output(), "took over the computer-driven car");
     victim.process->Signal(SIGKILL);
     victim.killed = true;
     victim.process->WaitExit(5);
@@ -382,8 +396,9 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < all.size(); ++i) {
                 if (!all[i].process || all[i].killed) continue;
                 const auto n = Count(all[i].process->Output(), "took over the computer-driven car");
-                if (n > takeoversBefore[i]) {
-                    takenOver = static_cast<int>(n - takeoversBefore[i]);
+                const size_t before = takeoversBefore[{i, all[i].launches}];
+                if (n > before) {
+                    takenOver = static_cast<int>(n - before);
                     newMaster = all[i].name;
                 }
             }
@@ -401,16 +416,33 @@ int main(int argc, char** argv) {
             g.signalled = true;
             g.process->Signal(SIGUSR1);
         }
+    // Each writes once its own traffic is quiet and stays, so that no one's leaving is traffic
+    // for a peer still settling; all are told to quit once every state is there.
+    auto written = [](Game& g) { return fs::exists(g.dir / "state.json") || !g.process->Running(); };
+    const bool allWritten = waitFor(
+        [&] {
+            for (Game& g : all)
+                if (g.signalled && !written(g)) return false;
+            return true;
+        },
+        60);
+    for (Game& g : all) g.process->Signal(SIGTERM);
+    for (Game& g : all) g.process->WaitExit(15);
+    if (!allWritten) {
+        std::string late;
+        for (Game& g : all)
+            if (g.signalled && !fs::exists(g.dir / "state.json")) late += " " + g.name;
+        return fail("no state within 60 s from" + late);
+    }
     std::vector<std::pair<std::string, json>> peers;
-    bool lateCompared = false;
+    int lateCompared = 0;  // compared peers that joined the match late
     std::string left;
     for (size_t i = 0; i < all.size(); ++i) {
         Game& g = all[i];
         if (!g.signalled) {
-            if (!g.killed) left += " " + g.name;
+            left += " " + g.name;
             continue;
         }
-        if (!g.process->WaitExit(60)) return fail(g.name + " did not write its state within 60 s");
         const fs::path file = g.dir / "state.json";
         if (!fs::exists(file)) return fail(g.name + " wrote no state (exit " + std::to_string(g.process->ExitCode()) + ")");
         json state;
@@ -425,7 +457,7 @@ int main(int argc, char** argv) {
         }
         if (!state.value("settled", false)) return fail(g.name + "'s room traffic never went quiet");
         peers.emplace_back(g.name, std::move(state));
-        if (i == late) lateCompared = true;
+        if (i == late || g.launches > 1) ++lateCompared;
     }
     if (peers.size() < 2) return fail(std::to_string(peers.size()) + " peer(s) left in the room; at least 2 are needed");
 
@@ -433,10 +465,12 @@ int main(int argc, char** argv) {
     if (c.objects == 0) return fail("no networked object to compare");
     std::string names;
     for (const auto& [peer, state] : peers) names += (names.empty() ? "" : ", ") + peer;
-    std::printf("match_soak: %zu peers compared (%s%s), %d objects compared, %d players compared, %zu divergences\n",
-                peers.size(), names.c_str(), lateCompared ? ", the late joiner among them" : "", c.objects, c.players,
-                c.divergences.size());
-    if (!left.empty()) std::printf("  left the room after their match:%s\n", left.c_str());
+    std::printf("match_soak: %zu peers compared (%s; %d joined late), %d objects compared, %d players compared, "
+                "%zu divergences\n",
+                peers.size(), names.c_str(), lateCompared, c.objects, c.players, c.divergences.size());
+    std::printf("  %d rejoin(s) after a finished match or the kill", rejoins);
+    if (!left.empty()) std::printf("; not in the room at the end:%s", left.c_str());
+    std::printf("\n");
     for (const auto& d : c.divergences) std::printf("  divergence: %s\n", d.c_str());
     server.Signal(SIGTERM);
     server.WaitExit(10);

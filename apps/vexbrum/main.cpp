@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     app.add_option("--inspect", inspect, "at exit, write a JSON snapshot of the live scenes to FILE");
     std::string stateFile;
     app.add_option("--state-file", stateFile,
-                   "on SIGUSR1: stop the game clock, wait until the room is quiet, write the match's networked "
-                   "state to FILE as JSON, then quit");
+                   "on SIGUSR1: stop the game clock, wait until the room is quiet and write the match's networked "
+                   "state to FILE as JSON; stay in the room until told to quit");
     app.add_option("--script", script, "play a JSON list of timed input steps (click, type, key, press, move, release, quit)");
     app.add_flag("--realtime", realtime, "pace the headless game to the wall clock");
     app.add_option("--room", room, "room server HOST:PORT (default: offline when headless, else an embedded loopback server)");
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     if (!stateFile.empty()) {
         loop.afterFrame = [&] {
             if (gWriteState && !stateWriter.Begun()) stateWriter.Begin(world);
-            if (stateWriter.Tick(world)) Application::Quit();
+            stateWriter.Tick(world);
         };
     }
     loop.Run();

@@ -86,7 +86,7 @@ void MatchStateWriter::Begin(World& world) {
 }
 
 bool MatchStateWriter::Tick(World& world) {
-    if (!begun_) return false;
+    if (!begun_ || done_) return false;
     const auto now = Clock::now();
     const double waited = std::chrono::duration<double>(now - began_).count();
     NetworkSystem* net = NetworkSystem::Find();
@@ -101,6 +101,7 @@ bool MatchStateWriter::Tick(World& world) {
 }
 
 bool MatchStateWriter::Write(World& world, bool settled, double waited) {
+    done_ = true;
     json state = MatchState::Capture(world);
     state["settled"] = settled;
     state["settleSeconds"] = waited;

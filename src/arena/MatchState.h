@@ -15,7 +15,9 @@
 // delivering what is on its way; once this peer's reliable traffic has stood still for
 // `quietSeconds` of wall time, the state is written. A peer that is not in a room writes that
 // it is not; one whose traffic never goes quiet within `maxSeconds` writes its state marked
-// unsettled, so the reader can tell either from a good copy.
+// unsettled, so the reader can tell either from a good copy. The peer then stays in the room,
+// its clock still stopped, until it is told to quit: leaving at once would be traffic for the
+// peers that are still settling.
 
 #include <chrono>
 #include <cstdint>
@@ -41,9 +43,10 @@ public:
     // Stops the game's clock and starts watching the traffic.
     void Begin(vx::engine::World& world);
     bool Begun() const { return begun_; }
-    // After each frame once begun: true when the state has been written (or could not be:
-    // see ok()).
+    // After each frame once begun: true in the frame that writes the state (or fails to: see
+    // ok()); it is written once.
     bool Tick(vx::engine::World& world);
+    bool Done() const { return done_; }
     bool ok() const { return ok_; }
 
 private:
@@ -54,6 +57,7 @@ private:
     double quiet_;
     double max_;
     bool begun_ = false;
+    bool done_ = false;
     bool ok_ = false;
     Clock::time_point began_{};
     Clock::time_point lastTraffic_{};
