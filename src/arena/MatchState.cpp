@@ -110,7 +110,7 @@ bool MatchStateWriter::Write(World& world, bool settled, double waited) {
     if (ok_)
         Debug::Log("match state: written to " + path_ + (settled ? "" : " (traffic never went quiet)"));
     else
-        Debug::LogError("match state: cannot write " + path_ + ": " + error);
+        Debug::LogError("match state: " + error);
     return true;
 }
 

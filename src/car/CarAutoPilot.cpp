@@ -53,7 +53,12 @@ void CarController::SetAutoPilot(const std::string& nickname, TargetProvider tar
 
 void CarController::TakeOverAutoPilot(TargetProvider targetProvider) {
     if (!targetProvider) return;
-    EngageAutoPilot(std::move(targetProvider));
+    if (!EngageAutoPilot(std::move(targetProvider))) return;
+    // A player who joined after the old master had gone, but before the room noticed, was told
+    // no score by anyone: the score the car carries on from goes to every peer once more.
+    const CarScorer* scorer = GetComponent<CarScorer>();
+    const auto score = scorer ? static_cast<std::int32_t>(scorer->score) : announcedScore_;
+    if (NetworkView* v = view.Get()) v->RemoteCall(Name(NetworkMessages::NetworkEventOnUpdateScoreboard), RpcTarget::All, score);
 }
 
 bool CarController::EngageAutoPilot(TargetProvider targetProvider) {

@@ -17,7 +17,8 @@
 // "EventOnAIAdded", "EventOnAIScoreUpdated" and "EventOnAIRemoved". A computer-driven car's
 // points never reach the local save record. When the master role moves, the new master calls
 // TakeOverAutoPilot, which resumes the chase, the damage and the scoring (from the last total
-// every peer saw) without announcing the car again; a peer that stops controlling the car
+// every peer saw) without announcing the car again, only its score once more (for a player
+// who joined while the old master was gone but not yet noticed); a peer that stops controlling the car
 // stops its autopilot by itself. Copies of room-owned cars therefore keep their owner-only
 // components, disabled, instead of dropping them.
 
@@ -62,8 +63,8 @@ public:
     // Starts the autopilot with `nickname` on its scoreboard row; nothing without a provider.
     void SetAutoPilot(const std::string& nickname, TargetProvider targetProvider);
     // The new room master takes over a computer-driven car whose autopilot ran on the previous
-    // master: chase, damage, scoring and the death announcement resume here, nothing is
-    // announced again. Nothing without a provider, or when this peer does not control the car.
+    // master: chase, damage, scoring and the death announcement resume here; only the score is
+    // announced again, to every peer. Nothing without a provider, or when this peer does not control the car.
     void TakeOverAutoPilot(TargetProvider targetProvider);
     bool IsAutoPilotRunning() const { return autoPilot_; }
     // The last score every peer was told for this computer-driven car.

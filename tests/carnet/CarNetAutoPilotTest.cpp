@@ -98,3 +98,33 @@ TEST_F(CarNet, AutoPilotCarIsListedEverywhereAndTheNewMasterTakesItOver) {
     For(0.2);
     EXPECT_EQ(ev.removed[&c.world], 1);
 }
+
+// A player who joins while the master's process hangs (it is still in the room, so nobody else
+// answers for the car) hears the score from the new master once it takes over.
+TEST_F(CarNet, APlayerWhoJoinedWhileTheMasterHungGetsTheScoreFromTheNewMaster) {
+    PeerAiEvents ev;
+    NetPeer& a = Join("Ann");
+    NetPeer& b = Join("Ben");
+    const int32_t target = Spawn(b, {10, 0.02f, 15}, 0);
+    const int32_t ai = a.Do([&] {
+        engine::GameObject* car = room::Network::InstantiateRoomObject(kCarTemplate, {0, 0.02f, -15}, engine::math::Euler(0, 0, 0));
+        return car ? car->GetComponent<room::NetworkView>()->viewId : 0;
+    });
+    ASSERT_TRUE(Until([&] { return CarOf(a, target) && CarOf(b, ai); }));
+    auto provider = [](NetPeer& p, int32_t id) { return [&p, id] { return CarOf(p, id); }; };
+    a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", provider(a, target)); });
+    a.Do([&] { Part<CarScorer>(a, ai)->AddPoints(100, 20); });
+    ASSERT_TRUE(Until([&] { return ev.LastScore(b) == 100; }));
+
+    a.hung = true;
+    NetPeer& c = Join("Cid");
+    ASSERT_TRUE(Until([&] { return ev.added[&c.world].size() == 1; }));
+    For(0.3);
+    EXPECT_EQ(ev.LastScore(c), -1) << "no one but the hung master could have told it";
+
+    a.Do([] { room::Network::Disconnect(); });  // gone without a word
+    ASSERT_TRUE(Until([&] { return b.Do([] { return room::Network::IsMasterClient(); }); }));
+    b.Do([&] { Part<CarController>(b, ai)->TakeOverAutoPilot(provider(b, target)); });
+    ASSERT_TRUE(Until([&] { return !ev.scores[&c.world].empty(); }));
+    EXPECT_EQ(ev.scores[&c.world].front(), 100) << "told at the take-over, not at the car's next points";
+}

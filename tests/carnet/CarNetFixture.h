@@ -89,9 +89,10 @@ protected:
         p.Do([&] { return first ? room::Network::CreateRoom(8) : room::Network::JoinRandomRoom(); });
         EXPECT_TRUE(Until([&] { return p.Do([] { return room::Network::InRoom(); }); })) << nickname;
         EXPECT_TRUE(Until([&] {
+            int live = 0;
+            for (NetPeer* q : All()) live += q->hung ? 0 : 1;
             for (NetPeer* q : All())
-                if (q->Do([] { return room::Network::GetRoomPlayerCount(); }) < static_cast<int>(peers.size()))
-                    return false;
+                if (!q->hung && q->Do([] { return room::Network::GetRoomPlayerCount(); }) < live) return false;
             return true;
         })) << "everyone sees " << nickname;
         return p;

@@ -112,9 +112,12 @@ public:
         return f();
     }
     void Step() {
+        if (hung) return;
         world.MakeCurrent();
         world.Step(1.0 / 60);
     }
+    // A hung process: it neither sends nor hears anything until it is let go.
+    bool hung = false;
     room::NetworkSystem& System() {
         world.MakeCurrent();
         return room::NetworkSystem::Get();
