@@ -9,13 +9,18 @@
 //   ~35% of S   the last game joins mid-match (the late joiner)
 //   ~55% of S   the process of the master of that moment is killed (SIGKILL): a survivor
 //               must take the computer-driven cars over
+//   until S-8   a game whose match ended (it went back to the lobby and quit) or that was
+//               killed is started again: it comes back into the match as a late joiner
 //   S           every game still running is sent SIGUSR1 (vexbrum --state-file): it stops its
 //               game clock, waits until its room traffic has gone quiet and writes the state
 //               of every networked object as JSON; once all have written, they are told to quit
 //
-// The states of the peers still in the room are then compared by view id: owner and
+// The states of the peers still in the match are then compared by view id: owner and
 // controlling actor, a car's health, full health and death, a pickup's destruction and
-// presence; the room's players with their properties, the master and the scoreboard rows.
+// presence; the room's players with their properties, the master and the scoreboard rows
+// (when a board has had to turn an id away for want of a free row, which rows it shows depends
+// on the order it heard of them, as designed: then only the scores of names every board shows
+// must agree).
 // A divergence is any such field that differs between two peers, or an object (or player)
 // that one peer has and another has not: a car removed from the room is gone on every peer,
 // so it is no divergence when all agree it is gone. Prints one summary line, then every
@@ -23,7 +28,7 @@
 // compare: fewer than 2 peers left in the room, a peer that wrote nothing or never settled,
 // no takeover after the kill, no late joiner, or no object compared.
 //
-//   match_soak [--games 4] [--seconds 60] [--seed N] [--arena-cars 6] [--keep]
+//   match_soak [--games 5] [--seconds 60] [--seed N] [--arena-cars 7] [--keep]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -162,6 +167,7 @@ struct Comparison {
     int objects = 0;
     int players = 0;
     std::vector<std::string> divergences;
+    std::string boardFullNote;
 };
 
 Comparison Compare(const std::vector<std::pair<std::string, json>>& peers) {
@@ -216,13 +222,40 @@ Comparison Compare(const std::vector<std::pair<std::string, json>>& peers) {
         note("player " + std::to_string(actor) + " differs:" + values);
     }
     // The master and the scoreboard.
-    for (const char* key : {"master", "scoreboard"}) {
-        bool same = true;
-        for (const auto& [peer, state] : peers) same = same && state[key] == peers.front().second[key];
-        if (same) continue;
+    auto listing = [&peers](const char* key) {
         std::string values;
         for (const auto& [peer, state] : peers) values += " " + peer + "=" + state[key].dump();
-        note(std::string(key) + " differs:" + values);
+        return values;
+    };
+    bool sameMaster = true, sameBoard = true, full = false;
+    for (const auto& [peer, state] : peers) {
+        sameMaster = sameMaster && state["master"] == peers.front().second["master"];
+        sameBoard = sameBoard && state["scoreboard"] == peers.front().second["scoreboard"];
+        full = full || state.value("scoreboardTurnedAway", 0) > 0;
+    }
+    if (!sameMaster) note("master differs:" + listing("master"));
+    if (!sameBoard && !full) note("scoreboard differs:" + listing("scoreboard"));
+    if (!sameBoard && full) {
+        // A full board lists whoever came first while rows were free, which differs with the
+        // order each peer heard of them: only the scores of names that every board shows once
+        // must agree.
+        std::map<std::string, std::map<std::string, std::string>> scoreOf;  // name -> peer -> score
+        std::set<std::string> twice;
+        for (const auto& [peer, state] : peers)
+            for (const auto& row : state["scoreboard"]) {
+                const std::string r = row.get<std::string>();
+                const auto space = r.rfind(' ');
+                const std::string name = r.substr(0, space), score = r.substr(space + 1);
+                if (scoreOf[name].count(peer)) twice.insert(name);
+                scoreOf[name][peer] = score;
+            }
+        for (const auto& [name, scores] : scoreOf) {
+            if (twice.count(name) || scores.size() != peers.size()) continue;
+            std::set<std::string> distinct;
+            for (const auto& [peer, score] : scores) distinct.insert(score);
+            if (distinct.size() > 1) note("scoreboard score of " + name + " differs:" + listing("scoreboard"));
+        }
+        c.boardFullNote = "a scoreboard was full at times (whose row shows depends on arrival order):" + listing("scoreboard");
     }
     return c;
 }
@@ -230,7 +263,7 @@ Comparison Compare(const std::vector<std::pair<std::string, json>>& peers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int games = 4;
+    int games = 5;
     double seconds = 60;
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     int arenaCars = 0;
@@ -332,7 +365,7 @@ int main(int argc, char** argv) {
     };
     // A game whose match ended (or whose process was killed) comes back as a player would,
     // a new late joiner, until shortly before the states are asked for.
-    const double rejoinUntil = seconds - 12;
+    const double rejoinUntil = seconds - 8;
     int rejoins = 0;
     auto poll = [&] {
         for (size_t i = 0; i < all.size(); ++i) {
@@ -451,8 +484,8 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return fail(g.name + "'s state is not JSON: " + e.what());
         }
-        if (!state.value("inRoom", false)) {
-            left += " " + g.name;  // back in the lobby after its match
+        if (!state.value("inRoom", false) || !state.value("inMatch", false)) {
+            left += " " + g.name;  // back in the lobby after its match, or still on its way in
             continue;
         }
         if (!state.value("settled", false)) return fail(g.name + "'s room traffic never went quiet");
@@ -471,6 +504,7 @@ int main(int argc, char** argv) {
     std::printf("  %d rejoin(s) after a finished match or the kill", rejoins);
     if (!left.empty()) std::printf("; not in the room at the end:%s", left.c_str());
     std::printf("\n");
+    if (!c.boardFullNote.empty()) std::printf("  note: %s\n", c.boardFullNote.c_str());
     for (const auto& d : c.divergences) std::printf("  divergence: %s\n", d.c_str());
     server.Signal(SIGTERM);
     server.WaitExit(10);

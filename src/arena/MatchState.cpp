@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "arena/ConsumableObject.h"
+#include "arena/GameManager.h"
 #include "arena/Destructable.h"
 #include "arena/InteractableObject.h"
 #include "arena/ScoreBoardController.h"
@@ -31,6 +32,7 @@ json MatchState::Capture(World& world) {
     out["actor"] = net->GetLocalActor();
     out["master"] = net->GetMasterActor();
     out["roomTime"] = net->GetTime();
+    out["inMatch"] = world.FindObjectOfType<GameManager>() != nullptr;
 
     json objects = json::array();
     std::vector<NetworkView*> views;
@@ -69,9 +71,15 @@ json MatchState::Capture(World& world) {
     out["players"] = std::move(players);
 
     json rows = json::array();
-    if (const auto* board = world.FindObjectOfType<ScoreBoardController>(true))
+    int capacity = 0, turnedAway = 0;
+    if (const auto* board = world.FindObjectOfType<ScoreBoardController>(true)) {
         for (const auto& [name, score] : board->Rows()) rows.push_back(name + " " + score);
+        capacity = static_cast<int>(board->scoreBoardInfos.size());
+        turnedAway = board->turnedAway;
+    }
     out["scoreboard"] = std::move(rows);
+    out["scoreboardRows"] = capacity;
+    out["scoreboardTurnedAway"] = turnedAway;
     return out;
 }
 

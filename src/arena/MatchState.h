@@ -3,10 +3,11 @@
 // settled, as JSON, so that the copies of several peers can be compared (the consistency soak,
 // bench/match_soak, through `vexbrum --state-file`).
 //
-// Capture writes, for every networked object (view id other than 0) of the loaded scenes:
+// Capture writes whether this peer is in a room and in its match (the arena loaded), then,
+// for every networked object (view id other than 0) of the loaded scenes:
 // its owner and controlling actor, a car's health, full health and death, a pickup's
 // destruction and whether it is there to be taken. Then the room's players with their custom
-// properties and the rows of the scoreboard. Positions are left out: they are streamed, never
+// properties, the rows of the scoreboard, how many it has and how many ids found it full. Positions are left out: they are streamed, never
 // meant to be equal at one instant. Objects removed from the room (a destroyed car) are gone
 // from every copy, so a view that one peer has and another has not is a divergence.
 //

@@ -36,6 +36,7 @@ void ScoreBoardController::AddPlayer(int id, std::string name) {
         ArrangeScore();
         return;
     }
+    ++turnedAway;
 }
 
 void ScoreBoardController::RemovePlayer(int id) {

@@ -26,6 +26,7 @@ public:
     float rowHeight = 28;  // interface units between two rows
     std::map<int, vx::engine::Ref<ScoreBoardInfo>> scoreboardItemDictionary;
     std::vector<std::pair<int, int>> playerScoreDictionary;  // (id, score) in entry order
+    int turnedAway = 0;  // ids that found every row in use (they stay off the board)
 
     void AddPlayer(int id, std::string name);
     void RemovePlayer(int id);

@@ -26,6 +26,7 @@ TEST(ScoreBoard, ScoresSortHighestFirstWithTiesInEntryOrderAndAFullBoardTurnsNew
         board->AddPlayer(id, name += std::to_string(id));
     }
     EXPECT_EQ(board->Rows().size(), 8u) << "eight rows";
+    EXPECT_EQ(board->turnedAway, 1) << "P24 found the board full";
     board->UpdatePlayerScore(24, 999);  // P24 got no row
     EXPECT_EQ(board->Rows()[0].first, "B");
     board->RemovePlayer(12);
