@@ -18,9 +18,9 @@
 // The states of the peers still in the match are then compared by view id: owner and
 // controlling actor, a car's health, full health and death, a pickup's destruction and
 // presence; the room's players with their properties, the master and the scoreboard rows
-// (when a board has had to turn an id away for want of a free row, which rows it shows depends
-// on the order it heard of them, as designed: then only the scores of names every board shows
-// must agree).
+// (as a set: rows of equal score stand in the order each board listed them; and when a board
+// has had to turn an id away for want of a free row, which rows it shows depends on the order
+// it heard of them, as designed: then only the scores of names every board shows must agree).
 // A divergence is any such field that differs between two peers, or an object (or player)
 // that one peer has and another has not: a car removed from the room is gone on every peer,
 // so it is no divergence when all agree it is gone. Prints one summary line, then every
@@ -227,10 +227,17 @@ Comparison Compare(const std::vector<std::pair<std::string, json>>& peers) {
         for (const auto& [peer, state] : peers) values += " " + peer + "=" + state[key].dump();
         return values;
     };
+    // Rows of equal score stand in the order each board listed them, which differs with when a
+    // peer joined: the rows are compared as a set.
+    auto rowSet = [](const json& state) {
+        std::multiset<std::string> rows;
+        for (const auto& r : state["scoreboard"]) rows.insert(r.get<std::string>());
+        return rows;
+    };
     bool sameMaster = true, sameBoard = true, full = false;
     for (const auto& [peer, state] : peers) {
         sameMaster = sameMaster && state["master"] == peers.front().second["master"];
-        sameBoard = sameBoard && state["scoreboard"] == peers.front().second["scoreboard"];
+        sameBoard = sameBoard && rowSet(state) == rowSet(peers.front().second);
         full = full || state.value("scoreboardTurnedAway", 0) > 0;
     }
     if (!sameMaster) note("master differs:" + listing("master"));
