@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the moments of the late join and the kill (default: random, printed)");
     app.add_option("--arena-cars", arenaCars, "cars the match keeps alive (default: games + 2, at most 8)")->check(CLI::Range(2, 8));
     app.add_option("--bin-dir", binDir, "folder of vexbrum and vexbrum-room (default: this tool's)");
-    app.add_flag("--keep", keep, "keep the run's folder (logs, state files)");
+    app.add_flag("--keep", keep, "keep the run's folder (logs, state files) also when the run passes");
     CLI11_PARSE(app, argc, argv);
     if (arenaCars == 0) arenaCars = std::min(8, games + 2);
 
@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
                 games, seconds, seed, arenaCars, lateAt, killAt);
     std::fflush(stdout);
 
-    auto fail = [](const std::string& why) {
+    auto fail = [&cleanup](const std::string& why) {
+        cleanup.keep = true;
         std::printf("match_soak: could not compare: %s\n", why.c_str());
         return 2;
     };
@@ -515,5 +516,6 @@ int main(int argc, char** argv) {
     for (const auto& d : c.divergences) std::printf("  divergence: %s\n", d.c_str());
     server.Signal(SIGTERM);
     server.WaitExit(10);
+    if (!c.divergences.empty()) cleanup.keep = true;
     return c.divergences.empty() ? 0 : 1;
 }
