@@ -53,7 +53,14 @@ void Respawnable::OnObjectDestroyed(double timestamp) {
 
 void Respawnable::Respawn() {
     NetworkView* v = view_.Get();
+    owed_ = v && !v->IsMine();
     if (v && v->IsMine()) v->RemoteCall(std::string(NetworkMessages::NetworkEventOnRespawn), RpcTarget::AllBufferedViaServer);
+}
+
+void Respawnable::OnMasterClientSwitched(const vx::room::NetworkPlayer&) {
+    const Destructable* d = destructable.Get();
+    const NetworkView* v = view_.Get();
+    if (owed_ && d && d->IsDestroyed() && v && v->IsMine()) Respawn();
 }
 
 void Respawnable::OnRespawn(const MessageInfo& info) {
@@ -63,6 +70,7 @@ void Respawnable::OnRespawn(const MessageInfo& info) {
                           ", not the object's owner");
         return;
     }
+    owed_ = false;
     if (Destructable* d = destructable.Get()) d->Reset();
     OnRespawnObject.Invoke();
 }

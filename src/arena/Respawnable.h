@@ -4,7 +4,9 @@
 // destruction call, so a peer that replays the buffered destruction later does not wait again.
 // Every peer runs the timer; only the object's controller (the master for room-owned objects,
 // so the new master after a migration) announces the return, with "OnRespawn" buffered via
-// the server, and every copy turns available when that call arrives.
+// the server, and every copy turns available when that call arrives. A peer whose timer ran
+// out while another controlled the object (its master gone, but not yet replaced) announces
+// the overdue return as soon as the object passes to it.
 //
 // Bad input: an "OnRespawn" from a peer that is not the owner of an owned object is logged and
 // dropped (for room-owned objects, which change master, any peer's is accepted: the master of
@@ -13,6 +15,7 @@
 #include "car/CallbackList.h"
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "roomservice/NetworkCallbacks.h"
 
 namespace vx::room {
 class NetworkView;
@@ -23,7 +26,7 @@ namespace Vexbrum {
 
 class Destructable;
 
-class Respawnable : public vx::engine::Component {
+class Respawnable : public vx::engine::Component, public vx::room::NetworkCallbacks {
     VX_TYPE(Respawnable, vx::engine::Component)
 public:
     float respawnTime = 10;  // seconds from destruction to return; 0 or less: never
@@ -41,6 +44,8 @@ public:
     // Remote call "OnRespawn".
     void OnRespawn(const vx::room::MessageInfo& info);
 
+    void OnMasterClientSwitched(const vx::room::NetworkPlayer& newMaster) override;
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -49,6 +54,7 @@ public:
 private:
     void OnObjectDestroyed(double timestamp);
     vx::engine::Ref<vx::room::NetworkView> view_;
+    bool owed_ = false;  // the timer ran out while another peer controlled the object
 };
 
 }  // namespace Vexbrum

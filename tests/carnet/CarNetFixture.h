@@ -74,13 +74,13 @@ protected:
     }
     void For(double seconds) { Until([] { return false; }, seconds); }
 
-    // A peer with the arena loaded that created (the first) or joined the room.
-    NetPeer& Join(const std::string& nickname) {
+    // A peer with the arena (`scene`) loaded that created (the first) or joined the room.
+    NetPeer& Join(const std::string& nickname, const std::string& scene = "TestArena") {
         const bool first = peers.empty();
         peers.push_back(std::make_unique<NetPeer>(nickname));
         NetPeer& p = *peers.back();
         p.Do([&] {
-            EXPECT_TRUE(p.world.LoadSceneNow("TestArena"));
+            EXPECT_TRUE(p.world.LoadSceneNow(scene));
             if (first) Vexbrum::GameHandler::Instance();  // the shell the scorers bank into
             room::Network::SetServerAddress("127.0.0.1", server.Port());
             room::Network::ConnectUsingSettings("carnet-1");
