@@ -3,6 +3,8 @@
 #include "arena/Destructable.h"
 #include "arena/Respawnable.h"
 #include "carnet/CarNetFixture.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
 
 using namespace vx;
 using namespace vx::test;
@@ -14,6 +16,18 @@ Vexbrum::ConsumableObject* Pack(NetPeer& p) {
         return go ? go->GetComponent<Vexbrum::ConsumableObject>() : nullptr;
     });
 }
+// The arena's match listeners sit on the process-wide hub: they go (with the objects switched
+// off) before the peers' worlds end, as when a scene unloads.
+struct ArenaOff {
+    std::vector<NetPeer*> peers;
+    ~ArenaOff() {
+        for (NetPeer* p : peers)
+            p->Do([] {
+                for (engine::GameObject* go : engine::World::Current().AllObjects(false))
+                    if (!go->transform().parent()) go->SetActive(false);
+            });
+    }
+};
 }  // namespace
 
 // Ben's timer runs out while the hung master still controls the pack: nobody announces the
@@ -21,6 +35,7 @@ Vexbrum::ConsumableObject* Pack(NetPeer& p) {
 TEST_F(CarNet, APickupWhoseReturnFellDueWhileTheMasterHungReturnsWithTheNewMaster) {
     NetPeer& a = Join("Ann", "Game");
     NetPeer& b = Join("Ben", "Game");
+    const ArenaOff off{{&a, &b}};
     ASSERT_NE(Pack(a), nullptr);
     for (NetPeer* p : {&a, &b}) p->Do([&] { Pack(*p)->respawnable->respawnTime = 0.3f; });
     a.Do([&] { Pack(a)->destructable->Destroy(); });
