@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
-    int maxParticles = 0, maxMeshes = 0;
+    int maxParticles = 0, maxMeshes = 0, maxDraws = 0;
     for (int f = 0; f < warmup + frames; ++f) {
         const float t = static_cast<float>(world.time);
         for (Driven& d : cars) {
@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
         if (f >= warmup) times.push_back(ms);
         maxParticles = std::max(maxParticles, window->scene().drawnParticles);
         maxMeshes = std::max(maxMeshes, window->scene().drawnMeshes);
+        maxDraws = std::max(maxDraws, window->scene().drawCalls);
     }
     window->Detach();
     std::sort(times.begin(), times.end());
@@ -176,7 +177,8 @@ int main(int argc, char** argv) {
     for (double v : times) sum += v;
     std::printf("bench_frame: %d frames at %dx%d on %s\n", frames, window->window().viewport().width,
                 window->window().viewport().height, window->window().glVersion().c_str());
-    std::printf("  scene: %d meshes, up to %d particles, 8 cars with displays\n", maxMeshes, maxParticles);
+    std::printf("  scene: %d meshes in %d draw calls, up to %d particles, 8 cars with displays\n", maxMeshes, maxDraws,
+                maxParticles);
     std::printf("  frame time: median %.2f ms, p99 %.2f ms, mean %.2f ms\n", median, p99, sum / static_cast<double>(times.size()));
     std::printf("  frames per second at the median: %.1f (target 60)\n", 1000.0 / median);
     std::error_code ec;

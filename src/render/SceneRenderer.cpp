@@ -27,79 +27,98 @@ using namespace vx::engine;
 
 struct MeshItem {
     glm::mat4 model;
-    const MeshLibrary::Gpu* mesh;
+    MeshRenderer::Shape shape;
     Color color;
     bool castShadows;
+    float distance;  // from the camera, metres: the view draws near to far
+};
+
+// One instance as the mesh programs read it (attributes 2 to 8).
+struct MeshInstance {
+    glm::vec4 model[3];
+    glm::vec3 normal[3];
+    Color color;
 };
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+// The mesh programs draw instances: each instance brings its model matrix (three rows of
+// an affine matrix), its normal matrix (three rows) and its colour, so that one draw call
+// covers every mesh of one shape. Lighting is worked out per vertex (the shapes are flat
+// faced or finely divided, the light is directional) and only the shadow is looked up per
+// pixel: on a software renderer the pixel work is what a frame costs.
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec3 aNormal0;
+layout(location = 6) in vec3 aNormal1;
+layout(location = 7) in vec3 aNormal2;
+layout(location = 8) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform mat3 uNormalMat;
-out vec3 vNormal;
-out vec3 vWorld;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+out vec3 vLit;   // ambient and rim light: never shadowed
+out vec3 vSun;   // direct sunlight and its highlight: dimmed by the shadow
 out vec4 vLight;
+out float vFog;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vec4 p = vec4(aPos, 1.0);
+    vec4 w = vec4(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p), 1.0);
+    vec3 n = normalize(vec3(dot(aNormal0, aNormal), dot(aNormal1, aNormal), dot(aNormal2, aNormal)));
+    vec3 l = -normalize(uLightDir);
+    float ndl = max(dot(n, l), 0.0);
+    vec3 v = normalize(uCameraPos - w.xyz);
+    vec3 h = normalize(v + l);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.2 * step(0.0001, ndl);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    vLit = aColor.rgb * uAmbient * (0.7 + 0.3 * n.y) + rim;
+    vSun = aColor.rgb * uLightColor * ndl + uLightColor * spec;
+    vFog = clamp((length(uCameraPos - w.xyz) - 70.0) / 250.0, 0.0, 0.6);
     vLight = uLightViewProj * w;
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vWorld;
+// SHADOWS: one bilinear comparison of the shadow map (four texels, soft edged).
+const char* kMeshFs = R"(
+in vec3 vLit;
+in vec3 vSun;
 in vec4 vLight;
-uniform vec4 uColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
+in float vFog;
 uniform vec3 uFogColor;
-uniform float uShadowOn;
+#ifdef SHADOWS
 uniform sampler2DShadow uShadowMap;
+#endif
 out vec4 fragColor;
-float Shadow(float ndl) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = mix(0.0025, 0.0006, ndl);
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float s = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
-    return s / 9.0;
-}
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 l = -normalize(uLightDir);
-    float ndl = max(dot(n, l), 0.0);
-    float shadow = uShadowOn > 0.5 ? Shadow(ndl) : 1.0;
-    vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);
-    vec3 v = normalize(uCameraPos - vWorld);
-    vec3 h = normalize(v + l);
-    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.2 * shadow * step(0.0, ndl);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
-    vec3 c = uColor.rgb * (ambient + uLightColor * ndl * shadow) + uLightColor * spec + rim;
-    float d = length(uCameraPos - vWorld);
-    c = mix(c, uFogColor, clamp((d - 70.0) / 250.0, 0.0, 0.6));
-    fragColor = vec4(c, uColor.a);
+    float shadow = 1.0;
+#ifdef SHADOWS
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
+        shadow = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+#endif
+    fragColor = vec4(mix(vLit + vSun * shadow, uFogColor, vFog), 1.0);
 }
 )";
 
-const char* kDepthVs = R"(#version 330 core
+const char* kDepthVs = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+uniform mat4 uLightViewProj;
+void main() {
+    vec4 p = vec4(aPos, 1.0);
+    gl_Position = uLightViewProj * vec4(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p), 1.0);
+}
 )";
-const char* kDepthFs = R"(#version 330 core
+const char* kDepthFs = R"(
 void main() {}
 )";
 
@@ -163,6 +182,57 @@ void SetMat4(GLuint p, const char* name, const glm::mat4& m) {
 void SetVec3(GLuint p, const char* name, const glm::vec3& v) { glUniform3fv(glGetUniformLocation(p, name), 1, glm::value_ptr(v)); }
 
 }  // namespace
+
+// Draws `items` with one instanced call per shape, in the order given within each shape;
+// `depthOnly` draws the shadow casters into the bound depth target with the depth program.
+void SceneRenderer::DrawItems(const std::vector<MeshItem>& items, bool depthOnly) {
+    constexpr int kShapes = 5;
+    std::vector<MeshInstance> instances;
+    instances.reserve(items.size());
+    int first[kShapes + 1] = {};
+    for (int shape = 0; shape < kShapes; ++shape) {
+        first[shape] = static_cast<int>(instances.size());
+        for (const MeshItem& it : items) {
+            if (static_cast<int>(it.shape) != shape || (depthOnly && !it.castShadows)) continue;
+            MeshInstance in;
+            // Rows of the model matrix, and rows of the normal matrix (the inverse's transpose),
+            // which are the inverse's columns.
+            const glm::mat4 t = glm::transpose(it.model);
+            const glm::mat3 inv = glm::inverse(glm::mat3(it.model));
+            for (int r = 0; r < 3; ++r) {
+                in.model[r] = t[r];
+                in.normal[r] = inv[r];
+            }
+            in.color = it.color;
+            instances.push_back(in);
+        }
+    }
+    first[kShapes] = static_cast<int>(instances.size());
+    if (instances.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)), instances.data(), GL_STREAM_DRAW);
+    for (int shape = 0; shape < kShapes; ++shape) {
+        const int count = first[shape + 1] - first[shape];
+        if (count == 0) continue;
+        const auto& mesh = meshes_.Get(static_cast<MeshRenderer::Shape>(shape));
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const std::size_t base = static_cast<std::size_t>(first[shape]) * sizeof(MeshInstance);
+        auto attrib = [&](GLuint loc, GLint size, std::size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), reinterpret_cast<void*>(base + offset));
+            glVertexAttribDivisor(loc, 1);
+        };
+        for (GLuint r = 0; r < 3; ++r) {
+            attrib(2 + r, 4, offsetof(MeshInstance, model) + r * sizeof(glm::vec4));
+            attrib(5 + r, 3, offsetof(MeshInstance, normal) + r * sizeof(glm::vec3));
+        }
+        attrib(8, 4, offsetof(MeshInstance, color));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, count);
+        ++drawCalls;
+    }
+    glBindVertexArray(0);
+}
 
 std::vector<BillboardBatch> CollectParticles(World& world) {
     std::vector<BillboardBatch> out;
@@ -233,34 +303,27 @@ void SceneRenderer::DrawPreview(const std::vector<LookPart>& parts, const Viewpo
     const Vector3 eye = target + Vector3{4.4f * std::sin(spin), 2.4f, 4.4f * std::cos(spin)};
     const glm::mat4 view = glm::lookAtLH(eye, target, math::Up);
     const glm::mat4 proj = glm::perspectiveLH(glm::radians(38.0f), vp.width / static_cast<float>(vp.height), 0.1f, 50.0f);
-    glUseProgram(meshProgram_);
-    SetMat4(meshProgram_, "uViewProj", proj * view);
-    SetMat4(meshProgram_, "uLightViewProj", glm::mat4(1));
-    SetVec3(meshProgram_, "uLightDir", glm::normalize(Vector3{0.4f, -0.8f, 0.5f}));
-    SetVec3(meshProgram_, "uLightColor", {1.0f, 0.97f, 0.9f});
-    SetVec3(meshProgram_, "uAmbient", {0.3f, 0.33f, 0.4f});
-    SetVec3(meshProgram_, "uCameraPos", eye);
-    SetVec3(meshProgram_, "uFogColor", {0, 0, 0});
-    glUniform1f(glGetUniformLocation(meshProgram_, "uShadowOn"), 0.0f);
-    const GLint locModel = glGetUniformLocation(meshProgram_, "uModel");
-    const GLint locNormal = glGetUniformLocation(meshProgram_, "uNormalMat");
-    const GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
-    for (const LookPart& p : parts) {
-        const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(p.model)));
-        glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(p.model));
-        glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(locColor, p.color.r, p.color.g, p.color.b, p.color.a);
-        const auto& mesh = meshes_.Get(p.shape);
-        glBindVertexArray(mesh.vao);
-        glDrawArrays(GL_TRIANGLES, 0, mesh.count);
-    }
+    glUseProgram(plainProgram_);
+    SetMat4(plainProgram_, "uViewProj", proj * view);
+    SetVec3(plainProgram_, "uLightDir", glm::normalize(Vector3{0.4f, -0.8f, 0.5f}));
+    SetVec3(plainProgram_, "uLightColor", {1.0f, 0.97f, 0.9f});
+    SetVec3(plainProgram_, "uAmbient", {0.3f, 0.33f, 0.4f});
+    SetVec3(plainProgram_, "uCameraPos", eye);
+    SetVec3(plainProgram_, "uFogColor", {0, 0, 0});
+    std::vector<MeshItem> items;
+    items.reserve(parts.size());
+    for (const LookPart& p : parts) items.push_back({p.model, p.shape, p.color, false, 0});
+    DrawItems(items, false);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
 }
 
 bool SceneRenderer::Create(std::string* error) {
-    meshProgram_ = BuildProgram(kMeshVs, kMeshFs, error);
-    depthProgram_ = meshProgram_ ? BuildProgram(kDepthVs, kDepthFs, error) : 0;
+    const std::string version = "#version 330 core\n";
+    const std::string vs = version + kMeshVs, depthVs = version + kDepthVs, depthFs = version + kDepthFs;
+    meshProgram_ = BuildProgram(vs.c_str(), (version + "#define SHADOWS 1\n" + kMeshFs).c_str(), error);
+    plainProgram_ = meshProgram_ ? BuildProgram(vs.c_str(), (version + kMeshFs).c_str(), error) : 0;
+    depthProgram_ = plainProgram_ ? BuildProgram(depthVs.c_str(), depthFs.c_str(), error) : 0;
     particleProgram_ = depthProgram_ ? BuildProgram(kParticleVs, kParticleFs, error) : 0;
     skyProgram_ = particleProgram_ ? BuildProgram(kSkyVs, kSkyFs, error) : 0;
     if (!skyProgram_) return false;
@@ -288,6 +351,7 @@ bool SceneRenderer::Create(std::string* error) {
         shadowFbo_ = 0;
     }
 
+    glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
     glBindVertexArray(particleVao_);
@@ -305,14 +369,15 @@ bool SceneRenderer::Create(std::string* error) {
 
 void SceneRenderer::Destroy() {
     meshes_.Destroy();
-    for (GLuint* p : {&meshProgram_, &depthProgram_, &particleProgram_, &skyProgram_})
+    for (GLuint* p : {&meshProgram_, &plainProgram_, &depthProgram_, &particleProgram_, &skyProgram_})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (particleVbo_) glDeleteBuffers(1, &particleVbo_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-    shadowFbo_ = shadowTex_ = particleVbo_ = particleVao_ = skyVao_ = 0;
+    shadowFbo_ = shadowTex_ = particleVbo_ = particleVao_ = skyVao_ = instanceVbo_ = 0;
 }
 
 void SceneRenderer::WarnOnce(const std::string& what) {
@@ -321,7 +386,7 @@ void SceneRenderer::WarnOnce(const std::string& what) {
 
 ViewInfo SceneRenderer::Draw(World& world, const Viewport& vp) {
     ViewInfo info;
-    drawnMeshes = drawnParticles = 0;
+    drawnMeshes = drawnParticles = drawCalls = 0;
     glViewport(vp.x, vp.y, vp.width, vp.height);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp.x, vp.y, vp.width, vp.height);
@@ -366,8 +431,13 @@ ViewInfo SceneRenderer::Draw(World& world, const Viewport& vp) {
             WarnOnce("no mesh '" + mr->mesh + "' (on " + mr->gameObject().GetName() + "); drawn as a box");
             shape = MeshRenderer::Shape::Box;
         }
-        items.push_back({WorldMatrix(mr->transform()) * mr->LocalMatrix(), &meshes_.Get(shape), mr->color, mr->castShadows});
+        const glm::mat4 model = WorldMatrix(mr->transform()) * mr->LocalMatrix();
+        items.push_back({model, shape, mr->color, mr->castShadows, glm::length(Vector3(model[3]) - eye)});
     }
+    // Near to far, so that the depth test turns away the pixels hidden behind what is drawn
+    // first before they are shaded.
+    std::sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) { return a.distance < b.distance; });
+    drawnMeshes = static_cast<int>(items.size());
 
     // The light: the scene's, or a default sun from the upper left.
     Light* light = Light::main();
@@ -409,31 +479,21 @@ ViewInfo SceneRenderer::Draw(World& world, const Viewport& vp) {
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(meshProgram_);
-    SetMat4(meshProgram_, "uViewProj", viewProj);
-    SetMat4(meshProgram_, "uLightViewProj", lightViewProj);
-    SetVec3(meshProgram_, "uLightDir", lightDir);
-    SetVec3(meshProgram_, "uLightColor", Rgb(lightColor, intensity));
-    SetVec3(meshProgram_, "uAmbient", Rgb(ambient, ambientIntensity));
-    SetVec3(meshProgram_, "uCameraPos", eye);
-    SetVec3(meshProgram_, "uFogColor", Rgb(bg));
-    glUniform1f(glGetUniformLocation(meshProgram_, "uShadowOn"), shadows ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 0);
-    const GLint locModel = glGetUniformLocation(meshProgram_, "uModel");
-    const GLint locNormal = glGetUniformLocation(meshProgram_, "uNormalMat");
-    const GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
-    for (const MeshItem& it : items) {
-        const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4f(locColor, it.color.r, it.color.g, it.color.b, it.color.a);
-        glBindVertexArray(it.mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, it.mesh->count);
-        ++drawnMeshes;
+    const GLuint program = shadows ? meshProgram_ : plainProgram_;
+    glUseProgram(program);
+    SetMat4(program, "uViewProj", viewProj);
+    SetMat4(program, "uLightViewProj", lightViewProj);
+    SetVec3(program, "uLightDir", lightDir);
+    SetVec3(program, "uLightColor", Rgb(lightColor, intensity));
+    SetVec3(program, "uAmbient", Rgb(ambient, ambientIntensity));
+    SetVec3(program, "uCameraPos", eye);
+    SetVec3(program, "uFogColor", Rgb(bg));
+    if (shadows) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glUniform1i(glGetUniformLocation(program, "uShadowMap"), 0);
     }
-    glBindVertexArray(0);
+    DrawItems(items, false);
 
     DrawParticles(CollectParticles(world), info);
     glDisable(GL_DEPTH_TEST);
@@ -451,15 +511,8 @@ void SceneRenderer::DrawShadows(const std::vector<MeshItem>& items, const glm::m
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depthProgram_);
-    const GLint loc = glGetUniformLocation(depthProgram_, "uMvp");
-    for (const MeshItem& it : items) {
-        if (!it.castShadows) continue;
-        const glm::mat4 mvp = lightViewProj * it.model;
-        glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(mvp));
-        glBindVertexArray(it.mesh->vao);
-        glDrawArrays(GL_TRIANGLES, 0, it.mesh->count);
-    }
-    glBindVertexArray(0);
+    SetMat4(depthProgram_, "uLightViewProj", lightViewProj);
+    DrawItems(items, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

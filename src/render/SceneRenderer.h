@@ -59,17 +59,22 @@ public:
     // radians, over whatever is drawn there already.
     void DrawPreview(const std::vector<LookPart>& parts, const Viewport& viewport, float spin);
 
-    int shadowMapSize = 2048;
+    // Texels along the shadow map's edge; it covers 76 m of arena in front of the camera.
+    int shadowMapSize = 1024;
     // Figures of the last frame, for the frame bench.
-    int drawnMeshes = 0, drawnParticles = 0;
+    int drawnMeshes = 0, drawnParticles = 0, drawCalls = 0;
 
 private:
     void DrawShadows(const std::vector<struct MeshItem>& items, const glm::mat4& lightViewProj);
+    void DrawItems(const std::vector<struct MeshItem>& items, bool depthOnly);
     void DrawParticles(const std::vector<BillboardBatch>& batches, const ViewInfo& view);
     void WarnOnce(const std::string& what);
 
     MeshLibrary meshes_;
-    GLuint meshProgram_ = 0, depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
+    // meshProgram_ looks the shadow map up, plainProgram_ (no shadow) draws the shop's cars and
+    // views whose light casts none; a uniform switch would cost a software renderer the same.
+    GLuint meshProgram_ = 0, plainProgram_ = 0, depthProgram_ = 0, particleProgram_ = 0, skyProgram_ = 0;
+    GLuint instanceVbo_ = 0;  // the frame's MeshInstance records
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0, skyVao_ = 0;
     std::unordered_set<std::string> warned_;
