@@ -18,6 +18,7 @@ Json ObjectJson(const GameObject& go, SaveContext& ctx) {
     o["layer"] = go.layer;
     const Vector3 p = go.transform().position();
     o["position"] = Json::array({p.x, p.y, p.z});
+    o["heading"] = go.transform().eulerAngles().y;  // degrees about Y
     Json comps = Json::array();
     for (const auto& c : go.Components()) {
         if (&*c == &go.transform()) continue;

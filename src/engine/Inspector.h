@@ -1,6 +1,6 @@
 #pragma once
 // Inspector: a JSON snapshot of the live scenes for --inspect: every object with its active
-// flag, layer and position, every component with its declared fields, and the texts of the
+// flag, layer, position and heading, every component with its declared fields, and the texts of the
 // active widgets, so tests and people can read the game's state after a run.
 
 #include <string>

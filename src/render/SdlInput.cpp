@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
 #include "engine/AppLoop.h"
 #include "engine/Log.h"
 #include "render/Window.h"
@@ -9,6 +14,88 @@
 namespace vx::render {
 
 using namespace vx::engine;
+
+int SdlInput::SdlKeyOf(Key k) {
+    switch (k) {
+        case Key::Return: return SDLK_RETURN;
+        case Key::Escape: return SDLK_ESCAPE;
+        case Key::Backspace: return SDLK_BACKSPACE;
+        case Key::Space: return SDLK_SPACE;
+        case Key::LeftArrow: return SDLK_LEFT;
+        case Key::RightArrow: return SDLK_RIGHT;
+        case Key::UpArrow: return SDLK_UP;
+        case Key::DownArrow: return SDLK_DOWN;
+        case Key::W: return SDLK_w;
+        case Key::A: return SDLK_a;
+        case Key::S: return SDLK_s;
+        case Key::D: return SDLK_d;
+        default: return 0;
+    }
+}
+
+void SdlInput::Inject(const InputEvent& e) {
+    const Uint32 windowId = SDL_GetWindowID(window_.sdl());
+    float px = 0, py = 0;
+    window_.LogicalToPoint(e.position.x, e.position.y, px, py);
+    const Sint32 x = static_cast<Sint32>(std::lround(px)), y = static_cast<Sint32>(std::lround(py));
+    std::vector<SDL_Event> events;
+    SDL_Event ev{};
+    switch (e.kind) {
+        case InputEvent::Kind::PointerDown:
+        case InputEvent::Kind::PointerUp: {
+            const bool down = e.kind == InputEvent::Kind::PointerDown;
+            ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            ev.button.windowID = windowId;
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.clicks = 1;
+            ev.button.x = x;
+            ev.button.y = y;
+            injectedHeld_ = down;
+            events.push_back(ev);
+            break;
+        }
+        case InputEvent::Kind::PointerMove:
+            ev.type = SDL_MOUSEMOTION;
+            ev.motion.windowID = windowId;
+            ev.motion.state = injectedHeld_ ? SDL_BUTTON_LMASK : 0;
+            ev.motion.x = x;
+            ev.motion.y = y;
+            events.push_back(ev);
+            break;
+        case InputEvent::Kind::KeyDown:
+        case InputEvent::Kind::KeyUp:
+            ev.type = e.kind == InputEvent::Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            ev.key.windowID = windowId;
+            ev.key.state = e.kind == InputEvent::Kind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.key.keysym.sym = SdlKeyOf(e.key);
+            ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
+            events.push_back(ev);
+            break;
+        case InputEvent::Kind::Text: {
+            // SDL carries text in pieces of fewer than 32 bytes, cut between characters.
+            constexpr std::size_t kPiece = sizeof(ev.text.text) - 1;
+            std::size_t at = 0;
+            while (at < e.text.size()) {
+                std::size_t n = std::min(kPiece, e.text.size() - at);
+                while (at + n < e.text.size() && n > 0 && (static_cast<unsigned char>(e.text[at + n]) & 0xC0) == 0x80) --n;
+                if (n == 0) break;  // not UTF-8 at all; the game takes UTF-8 only
+                SDL_Event t{};
+                t.type = SDL_TEXTINPUT;
+                t.text.windowID = windowId;
+                std::memcpy(t.text.text, e.text.data() + at, n);
+                events.push_back(t);
+                at += n;
+            }
+            break;
+        }
+        default:
+            Debug::LogWarning("window: a script event of this kind has no window event; dropped");
+            return;
+    }
+    for (SDL_Event& one : events)
+        if (SDL_PushEvent(&one) < 0) Debug::LogError(std::string("window: a script event could not be queued: ") + SDL_GetError());
+}
 
 Key SdlInput::MapKey(int k) {
     switch (k) {

@@ -24,11 +24,17 @@ public:
     // One SDL event into game events (tests feed synthetic ones).
     void Translate(const SDL_Event& e, std::vector<engine::InputEvent>& out);
 
+    // A script's event as an SDL event of this window, pushed onto SDL's queue: it comes back
+    // through Poll and Translate like the real mouse and keyboard (see engine::ScriptWindow).
+    void Inject(const engine::InputEvent& e);
+
     static engine::Key MapKey(int sdlKeycode);
+    static int SdlKeyOf(engine::Key key);  // the main SDL keycode of a key; 0 for None
 
 private:
     Window& window_;
     engine::MouseFinger mouse_;
+    bool injectedHeld_ = false;  // the script's left button is down
     std::map<long long, int> fingers_;  // SDL finger id -> our finger id
     int nextFinger_ = 1;
 };

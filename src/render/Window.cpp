@@ -103,4 +103,15 @@ void Window::PointToLogical(float px, float py, float& lx, float& ly) const {
     ly = (dy - viewport_.y) * scale;
 }
 
+void Window::LogicalToPoint(float lx, float ly, float& px, float& py) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const float sx = ww > 0 ? drawableW_ / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? drawableH_ / static_cast<float>(wh) : 1.0f;
+    const float scale = viewport_.height > 0 ? viewport_.height / static_cast<float>(kLogicalHeight) : 1.0f;
+    const float dx = viewport_.x + lx * scale, dy = viewport_.y + ly * scale;
+    px = dx / sx;
+    py = (drawableH_ - dy) / sy;
+}
+
 }  // namespace vx::render

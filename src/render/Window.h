@@ -51,6 +51,8 @@ public:
     // A window position in screen points (origin top-left) as a logical screen point
     // (origin bottom-left, 0..1280 x 0..720).
     void PointToLogical(float px, float py, float& lx, float& ly) const;
+    // The inverse: where a logical screen point lies in the window, in screen points.
+    void LogicalToPoint(float lx, float ly, float& px, float& py) const;
     SDL_Window* sdl() const { return window_; }
     const std::string& glVersion() const { return glVersion_; }
 

@@ -62,12 +62,33 @@ void WindowSystem::Attach(World& world) {
     World* previous = World::TryCurrent();
     world.MakeCurrent();
     InputSystem::Get().AddSource(input_);
+    InputSystem::Get().scriptWindow = this;
     if (previous && previous != &world) previous->MakeCurrent();
 }
 
 void WindowSystem::Detach() {
-    if (world_) world_->RemoveSystem(this);
+    FailScriptShots("the game ended before the frame was drawn");
+    if (world_) {
+        World* previous = World::TryCurrent();
+        world_->MakeCurrent();
+        if (InputSystem::Get().scriptWindow == this) InputSystem::Get().scriptWindow = nullptr;
+        if (previous && previous != world_) previous->MakeCurrent();
+        world_->RemoveSystem(this);
+    }
     world_ = nullptr;
+}
+
+void WindowSystem::Inject(const InputEvent& e) { input_->Inject(e); }
+
+void WindowSystem::Photograph(const std::string& file, std::function<void(bool, const std::string&)> done) {
+    scriptShots_.push_back({file, std::move(done)});
+}
+
+void WindowSystem::FailScriptShots(const std::string& why) {
+    std::vector<ScriptShot> shots;
+    shots.swap(scriptShots_);
+    for (ScriptShot& s : shots)
+        if (s.done) s.done(false, why);
 }
 
 void WindowSystem::RequestScreenshot(std::string file, double atSeconds, std::string whenActive) {
@@ -102,6 +123,17 @@ void WindowSystem::Render() {
             Debug::LogError("screenshot " + shotFile_ + ": " + error);
         }
         if (!shotWhen_.empty()) Application::Quit();
+    }
+    if (!scriptShots_.empty()) {
+        std::vector<ScriptShot> shots;
+        shots.swap(scriptShots_);
+        const Viewport& vp = window_.viewport();
+        const auto pixels = ReadViewPixels(vp);
+        for (ScriptShot& s : shots) {
+            std::string error;
+            const bool ok = WritePng(s.file, pixels, vp.width, vp.height, &error);
+            if (s.done) s.done(ok, error);
+        }
     }
     window_.Swap();
     lastRenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -4,10 +4,13 @@
 // floating displays and the interface, writes a requested screenshot, and shows the frame.
 // The game itself never sees SDL, OpenGL or ImGui: it reads and writes its plain models.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/World.h"
+#include "engine/input/Input.h"
 #include "render/SceneRenderer.h"
 #include "render/SdlInput.h"
 #include "render/UiPainter.h"
@@ -15,14 +18,15 @@
 
 namespace vx::render {
 
-class WindowSystem : public engine::WorldSystem {
+class WindowSystem : public engine::WorldSystem, public engine::ScriptWindow {
 public:
     // Opens the window, its renderers and its input source; nullptr and a one-line reason when
     // any of it fails (the caller falls back to headless).
     static std::unique_ptr<WindowSystem> Open(const WindowOptions& options, std::string* error);
     ~WindowSystem() override;
 
-    // Joins `world`: its input source, its frames, the logical screen size.
+    // Joins `world`: its input source, its frames, the logical screen size, and the window
+    // its scripts play through (InputSystem::scriptWindow).
     void Attach(engine::World& world);
     void Detach();
     void Render() override;
@@ -34,6 +38,11 @@ public:
     // true once the requested screenshot is written; a failure is logged and stays false.
     bool screenshotWritten() const { return shotWritten_; }
     bool screenshotPending() const { return !shotFile_.empty() && !shotDone_; }
+
+    // engine::ScriptWindow: the script's events through SdlInput; its photographs written
+    // in Render, after the frame is drawn.
+    void Inject(const engine::InputEvent& e) override;
+    void Photograph(const std::string& file, std::function<void(bool, const std::string&)> done) override;
 
     Window& window() { return window_; }
     SceneRenderer& scene() { return scene_; }
@@ -56,6 +65,12 @@ private:
     std::string shotWhen_;
     bool shotDone_ = false, shotWritten_ = false;
     double lastTime_ = -1;
+    struct ScriptShot {
+        std::string file;
+        std::function<void(bool, const std::string&)> done;
+    };
+    std::vector<ScriptShot> scriptShots_;  // to be written at the end of this frame's drawing
+    void FailScriptShots(const std::string& why);
 };
 
 }  // namespace vx::render

@@ -61,6 +61,22 @@ private:
     std::vector<std::pair<double, InputEvent>> events_;  // kept sorted by time, stable
 };
 
+// The window as a script plays it: a script's pointer, key and text events go into the
+// window's own event queue and come back out of the window's input source, exactly as a
+// player's do; and the window photographs its frames. Headless there is none, and scripts
+// play straight into the input system.
+class ScriptWindow {
+public:
+    virtual ~ScriptWindow() = default;
+    // Queues `e` as the window's own event: PointerDown, PointerMove or PointerUp of the left
+    // button at a logical screen point, KeyDown, KeyUp or Text. It comes out of the window's
+    // source in this frame when that source is polled after the script, else in the next.
+    virtual void Inject(const InputEvent& e) = 0;
+    // Writes the frame being made, once it is drawn, to `file` as PNG; then `done(true, "")`,
+    // or `done(false, reason)` when it cannot be written or the window closes first.
+    virtual void Photograph(const std::string& file, std::function<void(bool, const std::string&)> done) = 0;
+};
+
 // Turns source events into the frame state and hands pointer events to the UI event system.
 class InputSystem : public WorldSystem {
 public:
@@ -80,6 +96,8 @@ public:
     std::string inputString;
     // The events of this frame, in order, for the UI event system.
     std::vector<InputEvent> frameEvents;
+    // The window scripts play through while one is attached (it sets and clears this).
+    ScriptWindow* scriptWindow = nullptr;
 
 private:
     std::vector<std::shared_ptr<InputSource>> sources_;

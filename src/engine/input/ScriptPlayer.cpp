@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/Inspector.h"
 #include "engine/JsonError.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -68,6 +69,14 @@ std::shared_ptr<ScriptPlayer> ScriptPlayer::FromJson(const std::string& text) {
             st.kind = "key";
             st.key = ParseKey(s["key"].get<std::string>());
         }
+        for (const char* file : {"text", "screenshot", "inspect"}) {
+            if (!s.contains(file)) continue;
+            ++kinds;
+            if (!s[file].is_string() || s[file].get<std::string>().empty())
+                throw std::runtime_error(where + "\"" + file + "\" takes " + (std::string(file) == "text" ? "the text" : "a file name"));
+            st.kind = file;
+            st.text = s[file].get<std::string>();
+        }
         if (s.contains("quit")) {
             ++kinds;
             if (s["quit"] != true) throw std::runtime_error(where + "\"quit\" takes true");
@@ -93,7 +102,7 @@ std::shared_ptr<ScriptPlayer> ScriptPlayer::FromJson(const std::string& text) {
                 throw std::runtime_error(where + "\"over\" takes seconds, 0 or more, on a move");
             st.over = s["over"].get<double>();
         }
-        if (kinds != 1) throw std::runtime_error(where + "needs exactly one of click, type, key, quit, press, move, release");
+        if (kinds != 1) throw std::runtime_error(where + "needs exactly one of click, type, key, text, screenshot, inspect, quit, press, move, release");
         for (auto it = s.begin(); it != s.end(); ++it)
             if (it.key() != "at" && it.key() != st.kind && !(it.key() == "over" && st.kind == "move"))
                 throw std::runtime_error(where + "unknown member \"" + it.key() + "\"");
@@ -143,7 +152,7 @@ bool ScriptPlayer::PointOf(const Step& s, Vector2& out) {
         return true;
     }
     if (s.target.empty()) {
-        out = mouse_.position();
+        out = pointer_;
         return true;
     }
     GameObject* go = ResolveTarget(s.target);
@@ -162,10 +171,13 @@ void ScriptPlayer::Drag(double now) {
     if (!motion_.active) return;
     const double span = motion_.end - motion_.start;
     const float t = span > 0 ? static_cast<float>(std::min(1.0, (now - motion_.start) / span)) : 1.0f;
-    std::vector<InputEvent> events;
-    mouse_.Move(motion_.from + (motion_.to - motion_.from) * t, events);
-    for (InputEvent& e : events) queue_.At(now, std::move(e));
+    const Vector2 p = motion_.from + (motion_.to - motion_.from) * t;
     if (t >= 1.0f) motion_.active = false;
+    // A mouse reports motion only when it moves: a move of nothing would read as a touch that
+    // moved in no direction (and so not upwards).
+    if (p == pointer_) return;
+    pointer_ = p;
+    queue_.At(now, {InputEvent::Kind::PointerMove, 0, pointer_});
 }
 
 void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
@@ -178,16 +190,26 @@ void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
             }
             Vector2 p;
             if (!PointOf(s, p)) continue;
-            std::vector<InputEvent> events;
-            if (s.kind == "press") {
-                mouse_.Press(p, events);
-            } else if (s.kind == "release") {
-                mouse_.Release(p, events);
-            } else {
-                motion_ = {true, mouse_.position(), p, now, now + s.over};
+            if (s.kind == "move") {
+                motion_ = {true, pointer_, p, now, now + s.over};
                 Drag(now);
+            } else {
+                pointer_ = p;
+                queue_.At(now, {s.kind == "press" ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, 0, p});
             }
-            for (InputEvent& e : events) queue_.At(now, std::move(e));
+            continue;
+        }
+        if (s.kind == "text") {
+            queue_.TypeText(now, s.text);
+            continue;
+        }
+        if (s.kind == "screenshot") {
+            Photograph(s);
+            continue;
+        }
+        if (s.kind == "inspect") {
+            if (Inspector::WriteFile(World::Current(), s.text)) Debug::Log("script: snapshot " + s.text);
+            else ++failed_;  // the reason is logged
             continue;
         }
         if (s.kind == "quit") {
@@ -209,6 +231,7 @@ void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
         const Vector2 c = rt->ScreenRect().center();
         Debug::Log("script: " + s.kind + " " + s.target + (s.kind == "type" ? " \"" + s.text + "\"" : ""));
         queue_.Click(now, c);
+        pointer_ = c;
         if (s.kind == "type") {
             queue_.TypeText(now + 2e-6, s.text);
             queue_.PressKey(now + 3e-6, Key::Return);
@@ -216,7 +239,42 @@ void ScriptPlayer::Poll(double now, std::vector<InputEvent>& out) {
     }
     Drag(now);
     // The queue holds events at `now` or just after: they come out one press per frame.
-    queue_.Poll(now + 1.0, out);
+    std::vector<InputEvent> due;
+    queue_.Poll(now + 1.0, due);
+    for (const InputEvent& e : due) Deliver(e, out);
+}
+
+void ScriptPlayer::Deliver(const InputEvent& e, std::vector<InputEvent>& out) {
+    if (ScriptWindow* window = InputSystem::Get().scriptWindow) {
+        window->Inject(e);
+        return;
+    }
+    switch (e.kind) {
+        case InputEvent::Kind::PointerDown: mouse_.Press(e.position, out); break;
+        case InputEvent::Kind::PointerMove: mouse_.Move(e.position, out); break;
+        case InputEvent::Kind::PointerUp: mouse_.Release(e.position, out); break;
+        default: out.push_back(e); break;
+    }
+}
+
+void ScriptPlayer::Photograph(const Step& s) {
+    ScriptWindow* window = InputSystem::Get().scriptWindow;
+    if (!window) {
+        Debug::LogError("script: at " + std::to_string(s.at) + " s no window to photograph " + s.text);
+        ++failed_;
+        return;
+    }
+    std::weak_ptr<ScriptPlayer> self = weak_from_this();
+    const std::string file = s.text;
+    window->Photograph(file, [self, file](bool ok, const std::string& error) {
+        auto me = self.lock();
+        if (ok) {
+            Debug::Log("script: screenshot " + file);
+        } else {
+            Debug::LogError("script: screenshot " + file + ": " + error);
+            if (me) ++me->failed_;
+        }
+    });
 }
 
 }  // namespace vx::engine
