@@ -6,8 +6,12 @@
 #include <SDL.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/input/Input.h"
@@ -192,5 +196,108 @@ TEST(WindowBinary, OpensPhotographsAndFallsBackAsAsked) {
     r = vx::test::RunProcess("vexbrum", {"--headless", "--screenshot", shot}, 60);
     EXPECT_EQ(r.exitCode, 2) << r.output;
     ::setenv("DISPLAY", display.c_str(), 1);
+    fs::remove_all(dir);
+}
+
+namespace {
+// A member of a JSON object, or an empty list; by reference, so that pointers into it last.
+const nlohmann::json& ListOf(const nlohmann::json& o, const char* key) {
+    static const nlohmann::json kEmpty = nlohmann::json::array();
+    const auto it = o.find(key);
+    return it != o.end() && it->is_array() ? *it : kEmpty;
+}
+
+// The local car in an --inspect snapshot: the car that belongs to a player (computer-driven
+// cars belong to the room, actor 0). Null when there is none.
+const nlohmann::json* LocalCar(const nlohmann::json& objects) {
+    for (const auto& o : objects) {
+        bool car = false, owned = false;
+        for (const auto& c : ListOf(o, "components")) {
+            car = car || c["type"] == "CarMovement";
+            owned = owned || (c["type"] == "NetworkView" && c.value("ownerActor", 0) != 0);
+        }
+        if (car && owned) return &o;
+        if (const auto* inner = LocalCar(ListOf(o, "children"))) return inner;
+    }
+    return nullptr;
+}
+
+struct CarState {
+    bool found = false;
+    float heading = 0;
+    int boostCharge = -1;
+};
+
+CarState CarAt(const std::string& snapshotFile) {
+    CarState s;
+    std::ifstream in(snapshotFile);
+    if (!in) return s;
+    const auto snap = nlohmann::json::parse(in, nullptr, false);
+    if (snap.is_discarded()) return s;
+    for (const auto& scene : ListOf(snap, "scenes")) {
+        const auto* car = LocalCar(ListOf(scene, "objects"));
+        if (!car) continue;
+        s.found = true;
+        s.heading = (*car)["heading"].get<float>();
+        for (const auto& c : (*car)["components"])
+            if (c["type"] == "CarMovement") s.boostCharge = c["currentBoostCharge"].get<int>();
+    }
+    return s;
+}
+}  // namespace
+
+// The session a desktop player has, with the mouse alone (scripts/mouse-session.json): click
+// the nickname field, type, press Play, then drag sideways to steer and swipe up to boost
+// until the car is destroyed. Every pointer step goes through the window's event queue.
+TEST(WindowBinary, AMouseOnlySessionPlaysFromTheLobbyToTheResultScreen) {
+    VX_REQUIRE_XVFB();
+    const std::string dir = vx::test::MakeTempDir("vx-session");
+    std::ifstream in(std::string(VX_ASSETS_DIR) + "/../scripts/mouse-session.json");
+    ASSERT_TRUE(in) << "no scripts/mouse-session.json";
+    auto script = nlohmann::json::parse(in);
+    // Photographs into the test's folder, and snapshots around the first drag and swipe.
+    double steerAt = -1, swipeAt = -1;
+    for (auto& step : script) {
+        if (step.contains("screenshot")) step["screenshot"] = dir + "/" + fs::path(step["screenshot"].get<std::string>()).filename().string();
+        if (step.contains("move") && step["move"].is_array()) {
+            const bool sideways = step["move"][1] == 520;
+            if (sideways && steerAt < 0) steerAt = step["at"].get<double>();
+            if (!sideways && swipeAt < 0) swipeAt = step["at"].get<double>();
+        }
+    }
+    ASSERT_GT(steerAt, 0);
+    ASSERT_GT(swipeAt, steerAt);
+    const struct {
+        const char* name;
+        double at;
+    } snaps[] = {{"before-steer", steerAt - 0.5}, {"after-steer", swipeAt - 0.1}, {"after-swipe", swipeAt + 0.6}};
+    for (const auto& s : snaps) script.push_back({{"at", s.at}, {"inspect", dir + "/" + s.name + ".json"}});
+    std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a["at"].template get<double>() < b["at"].template get<double>(); });
+    const std::string scriptFile = dir + "/session.json";
+    std::ofstream(scriptFile) << script.dump();
+
+    const std::string result = dir + "/result.png";
+    auto r = vx::test::RunProcess("vexbrum", {"--window", "--data-dir", dir + "/data", "--script", scriptFile, "--screenshot", result,
+                                              "--screenshot-when", "Game/Hud/ResultScreen/Panel", "--quit-after", "300"},
+                                  420);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    // The nickname typed into the field is the one the game keeps.
+    std::ifstream prefsIn(dir + "/data/prefs.json");
+    const auto prefs = nlohmann::json::parse(prefsIn, nullptr, false);
+    ASSERT_FALSE(prefs.is_discarded());
+    EXPECT_EQ(prefs["Vexbrum.NicknameInputFieldPreferenceKey"]["string"], "Zoë") << prefs.dump();
+    // The drag turned the car, and the swipe spent the full boost charge.
+    const CarState before = CarAt(dir + "/before-steer.json"), steered = CarAt(dir + "/after-steer.json"),
+                   swiped = CarAt(dir + "/after-swipe.json");
+    ASSERT_TRUE(before.found && steered.found && swiped.found) << r.output;
+    const float turned = std::abs(std::remainder(steered.heading - before.heading, 360.0f));
+    EXPECT_GT(turned, 30.0f) << "heading " << before.heading << " -> " << steered.heading;
+    EXPECT_EQ(steered.boostCharge, 100);
+    EXPECT_LT(swiped.boostCharge, 100) << "the swipe up did not boost";
+    // Each step's picture, and the result screen once the car was destroyed.
+    for (const char* shot : {"session-1-lobby.png", "session-2-steer.png", "session-3-boost.png", "result.png"})
+        EXPECT_TRUE(fs::exists(dir + "/" + shot)) << shot << "\n" << r.output;
+    EXPECT_NE(r.output.find("screenshot: " + result), std::string::npos) << r.output;
     fs::remove_all(dir);
 }
