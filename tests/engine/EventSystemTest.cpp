@@ -1,11 +1,15 @@
 // Pointer presses reach widgets through the same path a player's fingers take.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/MouseFinger.h"
 #include "engine/input/ScriptPlayer.h"
+#include "support/Process.h"
+#include "support/Recorder.h"
 #include "engine/ui/BackKeyButton.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -103,6 +107,8 @@ TEST(ScriptPlayer, MalformedScriptsAreRejectedWithAReason) {
         {R"([{"at": 1, "release": false}])", "step 1: \"release\" takes [x, y] or a target path or true"},
         {R"([{"at": 1, "press": [1, 2], "over": 1}])", "step 1: \"over\" takes seconds, 0 or more, on a move"},
         {R"([{"at": 1, "move": [1, 2], "over": -1}])", "step 1: \"over\" takes seconds"},
+        {R"([{"at": 1, "text": 3}])", "step 1: \"text\" takes the text"},
+        {R"([{"at": 1, "screenshot": ""}])", "step 1: \"screenshot\" takes a file name"},
     };
     for (const auto& [text, reason] : cases) {
         try {
@@ -139,6 +145,8 @@ TEST(ScriptPlayer, PointerStepsDriveTheMouseFingerPressingWidgetsAndDraggingFram
         EXPECT_EQ(t.fingerId, MouseFinger::kFingerId);
         if (t.phase == TouchPhase::Moved && t.position.x == 100) {
             EXPECT_GT(t.position.y, lastY);
+            // Every move goes somewhere: a first move of nothing would not read as upwards.
+            EXPECT_GT(t.deltaPosition.y, 0) << "at y " << t.position.y;
             lastY = t.position.y;
             ++moves;
         }
@@ -148,6 +156,20 @@ TEST(ScriptPlayer, PointerStepsDriveTheMouseFingerPressingWidgetsAndDraggingFram
     EXPECT_FLOAT_EQ(lastY, 400);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(player->finished());
+}
+
+TEST(ScriptPlayer, AnInspectStepWritesTheSnapshotAndAScreenshotWithoutAWindowFails) {
+    Ui ui;
+    const std::string dir = vx::test::MakeTempDir("vx-script-files");
+    auto player = ScriptPlayer::FromJson(R"([{"at": 0.1, "inspect": ")" + dir + R"(/now.json"},
+        {"at": 0.2, "screenshot": ")" + dir + R"(/shot.png"}])");
+    InputSystem::Get().AddSource(player);
+    ui.world.RunFrames(20);
+    const std::string snapshot = vx::test::ReadFile(dir + "/now.json");
+    EXPECT_NE(snapshot.find("\"activeScene\""), std::string::npos) << snapshot;
+    EXPECT_EQ(player->failedSteps(), 1) << "the screenshot: headless there is no window";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/shot.png"));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(EventSystem, TheBackKeyPressesTheTopMostBackButtonUnlessAFieldHasTheKeyboard) {
