@@ -1,8 +1,10 @@
 // Frame benchmark of the window: the arena of the "Game" scene with 8 cars driving circles,
 // their floating displays, and explosion and hit effects going off in turn, drawn at
 // 1280 x 720 with shadows. Prints the frame time's median and 99th percentile and the frames
-// per second at the median. Needs a display: without DISPLAY it starts its own Xvfb (Mesa's
-// software renderer then does the drawing).
+// per second at the median, and the processor time a frame takes over all threads (Mesa's
+// software renderer draws on one thread per core, so the wall-clock figures depend on how busy
+// the machine is; the processor time much less). Needs a display: without DISPLAY it starts
+// its own Xvfb (Mesa's software renderer then does the drawing).
 //
 //   bench_frame [--frames N] [--warmup N]
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 
@@ -139,6 +143,14 @@ int main(int argc, char** argv) {
     auto explosion = Resources::LoadTemplate("CarExplosionEffect");
     auto hit = Resources::LoadTemplate("HitEffect");
 
+    // Processor time of the whole process (the renderer's threads too), so that a figure that
+    // does not depend on how busy the machine is comes with the wall-clock ones.
+    auto cpuSeconds = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    };
+    double cpuStart = 0;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
     int maxParticles = 0, maxMeshes = 0, maxDraws = 0;
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
             const Transform& at = cars[static_cast<std::size_t>(f / 7 + 3) % cars.size()].car->transform();
             Destroy(world.Instantiate(*hit, at.position() + at.forward() + Vector3{0, 0.4f, 0}, Quaternion{1, 0, 0, 0}), 1.5);
         }
+        if (f == warmup) cpuStart = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         world.Step(1.0 / 60);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -169,6 +182,7 @@ int main(int argc, char** argv) {
         maxMeshes = std::max(maxMeshes, window->scene().drawnMeshes);
         maxDraws = std::max(maxDraws, window->scene().drawCalls);
     }
+    const double cpuPerFrame = (cpuSeconds() - cpuStart) * 1000.0 / frames;
     window->Detach();
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
@@ -181,6 +195,7 @@ int main(int argc, char** argv) {
                 maxParticles);
     std::printf("  frame time: median %.2f ms, p99 %.2f ms, mean %.2f ms\n", median, p99, sum / static_cast<double>(times.size()));
     std::printf("  frames per second at the median: %.1f (target 60)\n", 1000.0 / median);
+    std::printf("  processor time per frame, all threads: %.1f ms\n", cpuPerFrame);
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     return 0;
