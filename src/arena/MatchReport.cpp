@@ -115,7 +115,7 @@ Routine MatchReport::Progress() {
         GameManager* gm = manager_.Get();
         if (!gm) continue;
         std::string line = "match: " + std::to_string(static_cast<int>(std::lround(Time::time()))) + " s: " +
-                           std::to_string(gm->LiveCarCount()) + " cars alive";
+                           std::to_string(gm->LiveCarCount()) + (gm->LiveCarCount() == 1 ? " car alive" : " cars alive");
         if (GameObject* car = gm->LocalCar()) {
             if (auto* h = car->GetComponent<CarHealth>())
                 line += ", health " + std::to_string(static_cast<int>(std::lround(h->Value()))) + "/" +
