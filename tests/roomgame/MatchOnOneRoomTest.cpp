@@ -82,18 +82,22 @@ TEST(MatchOnOneRoom, ThreePlayersPlayOneMatchWithComputerCarsAndAgreeOnTheScoreb
         EXPECT_EQ(p->process->Stop(), 0) << p->process->Output();
     }
 
-    // Every player whose car was destroyed saw the result screen and went back to the lobby.
+    // Cars were destroyed in the match (players' or computer-driven ones: which of them dies
+    // first is up to the match), and every player whose car was destroyed saw the result
+    // screen and went back to the lobby.
     std::regex result("match: result screen: Score: [0-9]+ \\| Best: [0-9]+ \\| Coins: [0-9]+");
-    int destroyed = 0;
+    std::regex death("match: ([^\\n]+) was destroyed");
+    std::set<std::string> destroyed;
     for (Player* p : {&ann, &ben, &cid}) {
         const std::string log = p->Log();
         EXPECT_NE(log.find("computer-driven car"), std::string::npos) << p->name << " lists the computer-driven cars";
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), death); it != std::sregex_iterator(); ++it)
+            destroyed.insert((*it)[1].str());
         if (log.find("match: " + p->name + " was destroyed") == std::string::npos) continue;
-        ++destroyed;
         EXPECT_TRUE(std::regex_search(log, result)) << p->name << "'s result screen:\n" << log;
         EXPECT_NE(log.find("leaving the room"), std::string::npos) << p->name << " left for the lobby";
     }
-    EXPECT_GE(destroyed, 1) << "cars hit and kill each other";
+    EXPECT_GE(destroyed.size(), 1u) << "cars hit and kill each other";
 
     // Wherever the boards had settled (no change anywhere for a second around a moment), every
     // peer still in the match showed the same rows with the same scores.
