@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <unordered_set>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -209,12 +210,26 @@ void World::RunRoutines(bool endOfFrame, bool fixed) {
 }
 
 void World::RunComponents(void (Component::*fn)(), bool needStarted) {
-    std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(components_.size());
-    for (Component* c : components_) snapshot.emplace_back(c);
-    for (auto& r : snapshot) {
-        Component* c = r.Get();
-        if (!c || !c->enabledCalled_ || c->destroyQueued_) continue;
+    // The walk goes over the components as they were when it began, held as plain pointers: a
+    // handle each would cost two atomic counts per component and phase. Component memory is
+    // freed only by DestroyNow and DestroyComponentNow, which count in freed_; once that count
+    // moves during the walk, every pointer still to come is looked up among the live
+    // components before it is touched (a component made meanwhile at a freed address has not
+    // started, so it is passed over like any new one).
+    const std::vector<Component*> snapshot(components_);
+    const std::uint64_t freedAtStart = freed_;
+    std::uint64_t checkedAt = freedAtStart;
+    std::unordered_set<const Component*> live;
+    for (Component* c : snapshot) {
+        if (freed_ != freedAtStart) {
+            if (checkedAt != freed_) {
+                live.clear();
+                live.insert(components_.begin(), components_.end());
+                checkedAt = freed_;
+            }
+            if (!live.count(c)) continue;
+        }
+        if (!c->enabledCalled_ || c->destroyQueued_) continue;
         if (needStarted && !c->started_) continue;
         (c->*fn)();
     }
@@ -324,6 +339,7 @@ void World::DestroyComponentNow(Component* c) {
     std::erase(components_, c);
     GameObject* go = c->gameObject_;
     c->MarkDead();
+    ++freed_;
     std::erase_if(go->components_, [c](const auto& p) { return p.get() == c; });
 }
 
@@ -353,6 +369,7 @@ void World::DestroyNow(GameObject* root) {
         for (auto& s : scenes_) std::erase(s->roots_, go);
         std::erase(dontDestroy_->roots_, go);
     }
+    ++freed_;
     std::erase_if(objects_, [](const auto& p) { return !p->IsAlive(); });
 }
 

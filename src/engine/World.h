@@ -179,6 +179,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;    // live, in creation order
+    std::uint64_t freed_ = 0;               // times component memory was freed (RunComponents)
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> dontDestroy_;
     Scene* activeScene_ = nullptr;
