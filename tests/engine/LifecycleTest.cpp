@@ -10,6 +10,18 @@ using vx::test::CallLog;
 using vx::test::Recorder;
 
 namespace {
+// In its Update, destroys its target object at once (as a scene unload does).
+class DestroysInUpdate : public Component {
+    VX_TYPE(DestroysInUpdate, Component)
+public:
+    Ref<GameObject> target;
+    void Update() override {
+        if (GameObject* t = target.Get()) World::Current().DestroyImmediate(t);
+    }
+    static void Describe(Describer<DestroysInUpdate>&) {}
+};
+VX_REGISTER(DestroysInUpdate)
+
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { CallLog().clear(); }
@@ -34,6 +46,21 @@ TEST_F(LifecycleTest, CallbacksRunInFrameOrder) {
     world.Step(1.0 / 60);
     EXPECT_EQ(CallLog(), (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate",
                                                    "b.LateUpdate"}));
+}
+
+// The frame's walk over the components must not touch one freed earlier in the same walk
+// (under the address sanitizer a use after free fails this test).
+TEST_F(LifecycleTest, AComponentDestroyedAtOnceByAnEarlierOneIsNotCalledLaterInTheFrame) {
+    GameObject* killer = world.CreateGameObject("killer");
+    auto* d = static_cast<DestroysInUpdate*>(killer->AddComponent(DestroysInUpdate::StaticType()));
+    GameObject* victim = nullptr;
+    Make(world, "v", &victim);
+    Make(world, "w");
+    d->target.Reset(victim);
+    world.Step(1.0 / 60);  // Start, then the first Update destroys the victim before its turn
+    EXPECT_FALSE(d->target);
+    EXPECT_EQ(CallLog(), (std::vector<std::string>{"v.Awake", "v.OnEnable", "w.Awake", "w.OnEnable", "v.Start", "w.Start",
+                                                   "v.OnDisable", "v.OnDestroy", "w.Update", "w.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
