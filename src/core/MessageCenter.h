@@ -85,11 +85,9 @@ public:
     template <class F, class... A>
     [[gnu::always_inline]] void BroadcastAs(const EventName& eventType, const A&... args) {
         if (lastInterned_ == eventType.data()) [[likely]] {
-            // A remembered interned name always has its entry; its list and signature are kept
-            // beside the name, so a repeat reads the hub itself, not the table's node.
-            if (lastSignature_ != &typeid(F) && *lastSignature_ != typeid(F)) [[unlikely]]
-                ThrowBroadcastMismatch(eventType);
-            Walk<F>(lastList_, args...);
+            EventTable::value_type* entry = lastFound_;
+            if (!entry) __builtin_unreachable();  // a remembered interned name always has its entry
+            Deliver<F>(eventType, entry, args...);
         } else {
             Deliver<F>(eventType, Find(eventType), args...);
         }
@@ -114,9 +112,6 @@ private:
     template <class F, class... A>
     [[gnu::always_inline]] inline void Deliver(std::string_view eventType, EventTable::value_type* entry,
                                                const A&... args);
-    // Calls every listener of `list`, whose type is F, on a snapshot of it.
-    template <class F, class... A>
-    [[gnu::always_inline]] static inline void Walk(ListenerList* list, const A&... args);
 
     // The list in `slot`, made private to the table first when a broadcast or a handle shares it.
     template <class F>
@@ -149,12 +144,6 @@ private:
     void Remember(EventTable::value_type* entry, const char* interned) const {
         lastFound_ = entry;
         lastInterned_ = interned;
-        lastList_ = entry ? entry->second.list_ : nullptr;
-        lastSignature_ = entry ? &entry->second->Signature() : nullptr;
-    }
-    // A change may have swapped the entry's list for a copy: the remembered one follows.
-    void Changed(EventTable::value_type* entry) {
-        if (lastFound_ == entry) Remember(entry, lastInterned_);
     }
     // Every erase goes through here, so the remembered entry never dangles.
     void Erase(EventTable::value_type* entry) {
@@ -179,9 +168,6 @@ private:
     mutable EventTable::value_type* lastFound_ = nullptr;
     // The characters of the interned name lastFound_ was found by; null when found by content.
     mutable const char* lastInterned_ = nullptr;
-    // lastFound_'s list and its signature, read by the interned fast path.
-    mutable ListenerList* lastList_ = nullptr;
-    mutable const std::type_info* lastSignature_ = nullptr;
 };
 
 template <class F>
@@ -200,7 +186,6 @@ void MessageCenter::AddListener(std::string_view eventType, F listener) {
     if (entry->second->Signature() != typeid(F))
         ThrowAddMismatch(eventType, entry->second->SignatureName(), ListenerTypeName<F>::Get());
     Writable<F>(entry->second).push_back(std::move(listener));
-    Changed(entry);
 }
 
 template <class F>
@@ -218,7 +203,6 @@ void MessageCenter::RemoveListener(std::string_view eventType, const F& listener
     }
     std::vector<F>& items = Writable<F>(entry->second);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(at - 1));
-    Changed(entry);
 }
 
 template <class F, class... A>
@@ -227,12 +211,8 @@ inline void MessageCenter::Deliver(std::string_view eventType, EventTable::value
     // Type identities are unique objects in one program; the name comparison is the fallback.
     const std::type_info& signature = entry->second->Signature();
     if (&signature != &typeid(F) && signature != typeid(F)) ThrowBroadcastMismatch(eventType);
-    Walk<F>(entry->second.list_, args...);
-}
-
-template <class F, class... A>
-inline void MessageCenter::Walk(ListenerList* list, const A&... args) {
     // The snapshot: while the list is marked as walked, changes to the name go to a copy.
+    ListenerList* list = entry->second.list_;
     const bool outermost = !list->walking_;
     list->walking_ = true;
     try {
