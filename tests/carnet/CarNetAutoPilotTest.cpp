@@ -41,6 +41,13 @@ struct PeerAiEvents {
         return v.empty() ? -1 : v.back();
     }
 };
+// The master makes a room-owned car at the far end of the arena; its view id, 0 on failure.
+int32_t MakeRoomCar(NetPeer& master) {
+    return master.Do([] {
+        engine::GameObject* car = room::Network::InstantiateRoomObject(kCarTemplate, {0, 0.02f, -15}, engine::math::Euler(0, 0, 0));
+        return car ? car->GetComponent<room::NetworkView>()->viewId : 0;
+    });
+}
 }  // namespace
 
 TEST_F(CarNet, AutoPilotCarIsListedEverywhereAndTheNewMasterTakesItOver) {
@@ -48,10 +55,7 @@ TEST_F(CarNet, AutoPilotCarIsListedEverywhereAndTheNewMasterTakesItOver) {
     NetPeer& a = Join("Ann");
     NetPeer& b = Join("Ben");
     const int32_t target = Spawn(b, {10, 0.02f, 15}, 0);
-    const int32_t ai = a.Do([&] {
-        engine::GameObject* car = room::Network::InstantiateRoomObject(kCarTemplate, {0, 0.02f, -15}, engine::math::Euler(0, 0, 0));
-        return car ? car->GetComponent<room::NetworkView>()->viewId : 0;
-    });
+    const int32_t ai = MakeRoomCar(a);
     ASSERT_NE(ai, 0);
     ASSERT_TRUE(Until([&] { return CarOf(a, target) && CarOf(b, ai); }));
     auto provider = [](NetPeer& p, int32_t id) { return [&p, id] { return CarOf(p, id); }; };
@@ -106,10 +110,7 @@ TEST_F(CarNet, APlayerWhoJoinedWhileTheMasterHungGetsTheScoreFromTheNewMaster) {
     NetPeer& a = Join("Ann");
     NetPeer& b = Join("Ben");
     const int32_t target = Spawn(b, {10, 0.02f, 15}, 0);
-    const int32_t ai = a.Do([&] {
-        engine::GameObject* car = room::Network::InstantiateRoomObject(kCarTemplate, {0, 0.02f, -15}, engine::math::Euler(0, 0, 0));
-        return car ? car->GetComponent<room::NetworkView>()->viewId : 0;
-    });
+    const int32_t ai = MakeRoomCar(a);
     ASSERT_TRUE(Until([&] { return CarOf(a, target) && CarOf(b, ai); }));
     auto provider = [](NetPeer& p, int32_t id) { return [&p, id] { return CarOf(p, id); }; };
     a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", provider(a, target)); });
