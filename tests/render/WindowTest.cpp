@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -276,8 +277,30 @@ TEST(WindowBinary, AMouseOnlySessionPlaysFromTheLobbyToTheResultScreen) {
     const std::string scriptFile = dir + "/session.json";
     std::ofstream(scriptFile) << script.dump();
 
+    // The arena keeps six cars alive, so that the session's car meets computer-driven ones at
+    // once and is destroyed within the time allowed (with two cars only, they can rest against
+    // each other by a wall for minutes).
+    const std::string assets = dir + "/assets";
+    fs::copy(VX_ASSETS_DIR, assets, fs::copy_options::recursive);
+    {
+        std::ifstream sceneIn(assets + "/scenes/Game.json");
+        auto scene = nlohmann::json::parse(sceneIn);
+        bool found = false;
+        std::function<void(nlohmann::json&)> raise = [&](nlohmann::json& node) {
+            if (node.is_object() && node.value("type", "") == "GameManager") {
+                node["minimumPlayerCountNeeded"] = 6;
+                found = true;
+            }
+            if (node.is_structured())
+                for (auto& child : node) raise(child);
+        };
+        raise(scene);
+        ASSERT_TRUE(found) << "no GameManager in the arena";
+        std::ofstream(assets + "/scenes/Game.json") << scene.dump(1);
+    }
+
     const std::string result = dir + "/result.png";
-    auto r = vx::test::RunProcess("vexbrum", {"--window", "--data-dir", dir + "/data", "--script", scriptFile, "--screenshot", result,
+    auto r = vx::test::RunProcess("vexbrum", {"--window", "--data-dir", dir + "/data", "--assets", assets, "--script", scriptFile, "--screenshot", result,
                                               "--screenshot-when", "Game/Hud/ResultScreen/Panel", "--quit-after", "300"},
                                   420);
     ASSERT_EQ(r.exitCode, 0) << r.output;
