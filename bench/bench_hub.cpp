@@ -9,10 +9,17 @@
 // After the Google Benchmark output a table gives ns per broadcast and the two ratios the hub
 // is held to: hub/floor (target <= 1.5) and signals2/hub (target >= 2).
 //
-//   bench_hub [--benchmark_filter=...] [--benchmark_min_time=...]
+// Figures of a few nanoseconds swing by half their size on a shared machine, and one set-up's
+// memory placement can cost a case a third for as long as the set-up lives. So by default each
+// case runs 10 times for 0.1 s, the repetitions of all cases in random order (each with a set-up
+// of its own, at other addresses), and the table shows each case's fastest repetition: noise
+// only ever adds time. Any --benchmark_* flag given overrides these defaults.
+//
+//   bench_hub [--benchmark_filter=...] [--benchmark_repetitions=...] [--benchmark_min_time=...]
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/signals2/signal.hpp>
 #include <cstdio>
 #include <functional>
@@ -130,8 +137,8 @@ void Signals2(benchmark::State& state) {
     benchmark::DoNotOptimize(receivers.data());
 }
 
-// Keeps every benchmark's ns per iteration for the summary table: the median when repetitions
-// were asked for, else the single run.
+// Keeps every benchmark's ns per iteration for the summary table: the fastest repetition when
+// there were repetitions, else the single run.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -139,26 +146,30 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
                 ns[name] = run.GetAdjustedRealTime();
-                medians.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+                fromMin.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !fromMin.count(name)) {
                 ns[name] = run.GetAdjustedRealTime();
             }
         }
     }
     std::map<std::string, double> ns;
-    std::set<std::string> medians;
+    std::set<std::string> fromMin;
 };
+
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 template <int Arity>
 void Register() {
     const std::string a = std::to_string(Arity);
     for (long n : {1L, 10L, 100L}) {
         const std::string suffix = a + "/" + std::to_string(n);
-        benchmark::RegisterBenchmark(("hub/" + suffix).c_str(), &Hub<Arity>)->Arg(n);
-        benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), &Floor<Arity>)->Arg(n);
-        benchmark::RegisterBenchmark(("signals2/" + suffix).c_str(), &Signals2<Arity>)->Arg(n);
+        benchmark::RegisterBenchmark(("hub/" + suffix).c_str(), &Hub<Arity>)->Arg(n)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), &Floor<Arity>)->Arg(n)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark(("signals2/" + suffix).c_str(), &Signals2<Arity>)
+            ->Arg(n)
+            ->ComputeStatistics("min", Fastest);
     }
 }
 
@@ -169,13 +180,21 @@ int main(int argc, char** argv) {
     Register<1>();
     Register<2>();
     Register<3>();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    // The defaults go first, so that flags given on the command line override them.
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=10", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_min_time=0.1", "--benchmark_display_aggregates_only=true"};
+    for (std::string& d : defaults) args.push_back(d.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nns per broadcast (hub/floor target <= 1.50, signals2/hub target >= 2.00)\n");
+    std::printf("\nns per broadcast, fastest repetition (hub/floor target <= 1.50, signals2/hub target >= 2.00)\n");
     std::printf("%-5s %-9s %9s %9s %9s %10s %12s\n", "args", "listeners", "hub", "floor", "signals2", "hub/floor",
                 "signals2/hub");
     for (int arity = 0; arity <= 3; ++arity)

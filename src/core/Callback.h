@@ -20,6 +20,7 @@
 // literal is a std::string broadcast (see BroadcastArg).
 //
 // Calling a Callback is one indirect call plus the method call; copies share a heap-held functor.
+// Small arguments reach the invoker by value, so a broadcast of an int costs no trip through memory.
 
 #include <cassert>
 #include <cstring>
@@ -42,6 +43,11 @@ inline constexpr bool kIsCharPointer =
 template <class A>
 using BroadcastArg =
     std::conditional_t<kIsCharPointer<std::decay_t<A>>, std::string, std::remove_cvref_t<std::decay_t<A>>>;
+
+// How the invoker behind a Callback takes each argument: small trivially copyable values (ints,
+// floats, enums, pointers, small structs) in registers, everything else by reference.
+template <class T>
+using CallbackArg = std::conditional_t<std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*), T, const T&>;
 
 template <class... Args>
 class Callback {
@@ -121,7 +127,7 @@ public:
 
 private:
     struct KeyedTag {};
-    using Invoke = void (*)(const Callback&, const Args&...);
+    using Invoke = void (*)(const Callback&, CallbackArg<Args>...);
     // Room for a member function pointer (two words on the Itanium ABI) or a small functor.
     static constexpr std::size_t kInline = 2 * sizeof(void*);
 
@@ -137,26 +143,26 @@ private:
     }
 
     template <class C, class M>
-    static void InvokeMember(const Callback& self, const Args&... args) {
+    static void InvokeMember(const Callback& self, CallbackArg<Args>... args) {
         M method;
         std::memcpy(&method, self.bytes_, sizeof(M));
         (static_cast<C*>(self.target_)->*method)(args...);
     }
     template <class C, auto Method>
-    static void InvokeBound(const Callback& self, const Args&... args) {
+    static void InvokeBound(const Callback& self, CallbackArg<Args>... args) {
         (static_cast<C*>(self.target_)->*Method)(args...);
     }
-    static void InvokeFunction(const Callback& self, const Args&... args) {
+    static void InvokeFunction(const Callback& self, CallbackArg<Args>... args) {
         void (*function)(Args...);
         std::memcpy(&function, self.bytes_, sizeof function);
         function(args...);
     }
     template <class Fn>
-    static void InvokeInlineFunctor(const Callback& self, const Args&... args) {
+    static void InvokeInlineFunctor(const Callback& self, CallbackArg<Args>... args) {
         (*std::launder(reinterpret_cast<const Fn*>(self.bytes_)))(args...);
     }
     template <class Fn>
-    static void InvokeHeapFunctor(const Callback& self, const Args&... args) {
+    static void InvokeHeapFunctor(const Callback& self, CallbackArg<Args>... args) {
         (*static_cast<const Fn*>(self.heap_.get()))(args...);
     }
 

@@ -37,21 +37,15 @@ public:
 private:
     friend class MessageCenter;
     explicit EventDelegate(ListenerList* adopt) : list_(adopt) { Retain(); }
-    // Inline both ways: every broadcast takes and drops one handle. Freeing the list is rare and
-    // stays out of line.
-    [[gnu::always_inline]] void Retain() {
+    void Retain() {
         if (list_) ++list_->refs_;
     }
-    [[gnu::always_inline]] void Release() {
+    void Release() {
         if (list_ && --list_->refs_ == 0) Free(list_);
     }
-    // A list that a broadcast still walks is left to that broadcast to free.
-    [[gnu::noinline, gnu::cold]] static void Free(ListenerList* list) {
-        if (list->walking_) list->orphaned_ = true;
-        else delete list;
-    }
-    // Changing the list in place would be seen by another handle or a running broadcast.
-    bool IsShared() const { return list_->refs_ > 1 || list_->walking_; }
+    [[gnu::noinline, gnu::cold]] static void Free(ListenerList* list) { delete list; }
+    // Changing the list in place would be seen through another handle.
+    bool IsShared() const { return list_->refs_ > 1; }
 
     ListenerList* list_ = nullptr;
 };

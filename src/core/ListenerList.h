@@ -3,11 +3,9 @@
 // name's signature), in the order they were added.
 //
 // Lists are shared copy-on-write through EventDelegate handles: the hub holds one handle per
-// name and GetEventDelegate hands out others. A running broadcast marks the list it walks
-// instead of taking a handle (a flag costs a broadcast less than a count it must change twice),
-// so a list is never changed while a broadcast walks it: the hub changes a list in place only
-// while its own handle is the sole one and no broadcast walks it, and otherwise swaps in a
-// changed copy. Counts and flags are plain: the hub is used from the main thread only.
+// name and GetEventDelegate hands out others. A running broadcast takes no handle: the hub knows
+// when a broadcast runs and then never changes or frees a list that one may be walking (see
+// MessageCenter). Counts are plain: the hub is used from the main thread only.
 
 #include <cstddef>
 #include <string>
@@ -52,10 +50,9 @@ private:
     const std::type_info* signature_;
     const std::string& (*signatureName_)();
     std::size_t refs_ = 0;  // EventDelegate handles on this list
-    // A broadcast walks the list. The hub then changes a copy, and a list whose last handle goes
-    // while it is walked is freed by the outermost broadcast when it ends (orphaned_).
-    bool walking_ = false;
-    bool orphaned_ = false;
+    // The hub's broadcast session in which the hub made this list and no broadcast has walked it
+    // yet; 0 for none. Such a list is the hub's alone and may be changed in place mid-broadcast.
+    std::size_t madeInSession_ = 0;
 };
 
 template <class F>

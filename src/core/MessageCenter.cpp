@@ -9,6 +9,15 @@ EventDelegate MessageCenter::GetEventDelegate(std::string_view eventType) const 
     return entry ? entry->second : EventDelegate();
 }
 
+void MessageCenter::EndSession() {
+    ++session_;
+    sessionDirty_ = false;
+    // Freeing a list destroys its listeners, whose functors may call the hub: take the lists out
+    // of the hub's hands first.
+    std::vector<EventDelegate> done;
+    done.swap(retired_);
+}
+
 bool MessageCenter::HasListener(std::string_view eventType) const {
     return Find(eventType) != nullptr;
 }

@@ -11,7 +11,10 @@
 //
 // A broadcast calls the list as it was when the broadcast began: listeners added or removed by a
 // listener take effect from the next broadcast on. The lists are shared copy-on-write, so a
-// broadcast allocates nothing; a change made during a broadcast copies the list once.
+// broadcast allocates nothing and takes no handle; it only marks the hub as broadcasting. While
+// a broadcast runs, a change copies the list it changes (once: the copy is the hub's own until a
+// nested broadcast walks it) and the lists replaced or dropped are kept until the outermost
+// broadcast ends, so nothing a broadcast walks is changed or freed under it.
 //
 // Names: any std::string_view, compared by content. An interned EventName (the GameMessages
 // constants) takes the fast path: its hash is precomputed, and the hub remembers the last name it
@@ -113,11 +116,37 @@ private:
     [[gnu::always_inline]] inline void Deliver(std::string_view eventType, EventTable::value_type* entry,
                                                const A&... args);
 
-    // The list in `slot`, made private to the table first when a broadcast or a handle shares it.
+    // The list in `slot`, made private to the table first when a handle or a running broadcast
+    // may see it.
     template <class F>
-    static std::vector<F>& Writable(EventDelegate& slot) {
-        if (slot.IsShared()) slot = EventDelegate(slot.list_->Clone());
+    std::vector<F>& Writable(EventDelegate& slot) {
+        const bool walkable = broadcasting_ && slot.list_->madeInSession_ != session_;
+        if (slot.IsShared() || walkable) {
+            EventDelegate copy(slot.list_->Clone());
+            if (broadcasting_) {
+                Retire(std::move(slot));
+                MarkMadeInSession(copy.list_);
+            }
+            slot = std::move(copy);
+        }
         return static_cast<TypedListenerList<F>*>(slot.list_)->items;
+    }
+    // A list the hub made while broadcasting, which no broadcast has walked yet.
+    void MarkMadeInSession(ListenerList* list) {
+        list->madeInSession_ = session_;
+        sessionDirty_ = true;
+    }
+    // Keeps a list a running broadcast may walk until the outermost broadcast ends.
+    void Retire(EventDelegate&& handle) {
+        retired_.push_back(std::move(handle));
+        sessionDirty_ = true;
+    }
+    // The outermost broadcast has ended: lists made during it are no longer its own to change in
+    // place (a new session number), and the lists kept for it go.
+    [[gnu::noinline, gnu::cold]] void EndSession();
+    void EndBroadcast() {
+        broadcasting_ = false;
+        if (sessionDirty_) [[unlikely]] EndSession();
     }
 
     // The table's entry for the name, or nullptr. Remembers the last entry found: a hot event is
@@ -148,13 +177,8 @@ private:
     // Every erase goes through here, so the remembered entry never dangles.
     void Erase(EventTable::value_type* entry) {
         if (lastFound_ == entry) Remember(nullptr, nullptr);
+        if (broadcasting_) Retire(std::move(entry->second));
         eventTable_.erase(eventTable_.find(entry->first));
-    }
-
-    // The outermost broadcast on a list is done with it.
-    static void EndWalk(ListenerList* list) {
-        list->walking_ = false;
-        if (list->orphaned_) EventDelegate::Free(list);
     }
     [[noreturn]] static void ThrowAddMismatch(std::string_view eventType, const std::string& current,
                                               const std::string& offered);
@@ -168,6 +192,14 @@ private:
     mutable EventTable::value_type* lastFound_ = nullptr;
     // The characters of the interned name lastFound_ was found by; null when found by content.
     mutable const char* lastInterned_ = nullptr;
+    // A broadcast runs. One flag for the hub, not one per list: setting and restoring it is all
+    // a broadcast pays for its snapshot.
+    bool broadcasting_ = false;
+    // Something was made or retired during the current outermost broadcast.
+    bool sessionDirty_ = false;
+    // Numbers the outermost broadcasts that made lists; 0 is no session.
+    std::size_t session_ = 1;
+    std::vector<EventDelegate> retired_;
 };
 
 template <class F>
@@ -180,6 +212,7 @@ void MessageCenter::AddListener(std::string_view eventType, F listener) {
         auto* list = new TypedListenerList<F>();
         EventDelegate slot(list);
         list->items.push_back(std::move(listener));
+        if (broadcasting_) MarkMadeInSession(list);
         eventTable_.emplace(std::string(eventType), std::move(slot));
         return;
     }
@@ -211,17 +244,18 @@ inline void MessageCenter::Deliver(std::string_view eventType, EventTable::value
     // Type identities are unique objects in one program; the name comparison is the fallback.
     const std::type_info& signature = entry->second->Signature();
     if (&signature != &typeid(F) && signature != typeid(F)) ThrowBroadcastMismatch(eventType);
-    // The snapshot: while the list is marked as walked, changes to the name go to a copy.
+    // The snapshot: while the hub broadcasts, changes go to copies and nothing walked is freed.
     ListenerList* list = entry->second.list_;
-    const bool outermost = !list->walking_;
-    list->walking_ = true;
+    const bool outermost = !broadcasting_;
+    if (!outermost) [[unlikely]] list->madeInSession_ = 0;
+    broadcasting_ = true;
     try {
         for (const F& listener : static_cast<const TypedListenerList<F>*>(list)->items) listener(args...);
     } catch (...) {
-        if (outermost) EndWalk(list);
+        if (outermost) EndBroadcast();
         throw;
     }
-    if (outermost) EndWalk(list);
+    if (outermost) [[likely]] EndBroadcast();
 }
 
 }  // namespace VexScripts::Events

@@ -291,3 +291,51 @@ TEST_F(MessageCenterTest, TheOnlyListenerRemovingItselfMidBroadcastLeavesNothing
     ASSERT_TRUE(held);
     EXPECT_EQ(held->Size(), 1u);
 }
+
+namespace {
+// On "E": the first listener adds one (so the hub makes a copy of the list mid-broadcast) and
+// broadcasts "E" again; in that nested broadcast the second listener removes the first. The
+// nested broadcast walks the copy, so the removal must go to yet another copy. Later, in an
+// outer broadcast of its own, the second listener removes itself from that list, which the hub
+// made during the earlier broadcast.
+struct NestedChanger {
+    MessageCenter* hub;
+    Probe* added;
+    bool nested = false;
+    bool removeSelf = false;
+    void First() {
+        if (nested) return;
+        hub->AddListener("E", Callback<>(added, &Probe::On));
+        nested = true;
+        hub->Broadcast("E");
+        nested = false;
+    }
+    void Second() {
+        if (nested) hub->RemoveListener("E", Callback<>(this, &NestedChanger::First));
+        if (removeSelf) hub->RemoveListener("E", Callback<>(this, &NestedChanger::Second));
+        removeSelf = false;
+    }
+};
+}  // namespace
+
+TEST_F(MessageCenterTest, ANestedBroadcastWalksAListMadeDuringTheOuterOneAsItWasWhenItBegan) {
+    Probe& last = Make("last");
+    Probe& added = Make("added");
+    NestedChanger c{&hub, &added};
+    hub.AddListener("E", Callback<>(&c, &NestedChanger::First));
+    hub.AddListener("E", Callback<>(&c, &NestedChanger::Second));
+    hub.AddListener("E", Callback<>(&last, &Probe::On));
+
+    hub.Broadcast("E");
+    // Nested: first (returns), second (removes first), last, added; then the outer walk goes on
+    // over the list it began with: second, last.
+    EXPECT_EQ(calls, (std::vector<std::string>{"last", "added", "last"}));
+    EXPECT_EQ(hub.GetEventDelegate("E")->Size(), 3u);
+    calls.clear();
+    c.removeSelf = true;
+    hub.Broadcast("E");
+    EXPECT_EQ(calls, (std::vector<std::string>{"last", "added"}));
+    calls.clear();
+    hub.Broadcast("E");
+    EXPECT_EQ(calls, (std::vector<std::string>{"last", "added"}));
+}
