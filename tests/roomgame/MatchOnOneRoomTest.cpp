@@ -44,6 +44,17 @@ struct Player {
             out.emplace_back(std::stod((*it)[1].str()), (*it)[2].str());
         return out;
     }
+    // Wall-clock seconds of the day of the first log line holding `text`, or -1.
+    double StampOf(const std::string& text) const {
+        const std::string log = Log();
+        const std::size_t at = log.find(text);
+        if (at == std::string::npos) return -1;
+        const std::size_t begin = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        std::smatch m;
+        const std::string line = log.substr(begin, at - begin);
+        if (!std::regex_search(line, m, std::regex("(\\d\\d):(\\d\\d):(\\d\\d\\.\\d+)\\]"))) return -1;
+        return std::stod(m[1].str()) * 3600 + std::stod(m[2].str()) * 60 + std::stod(m[3].str());
+    }
     double LeftAt() const {
         std::smatch m;
         const std::string log = Log();
@@ -94,6 +105,11 @@ TEST(MatchOnOneRoom, ThreePlayersPlayOneMatchWithComputerCarsAndAgreeOnTheScoreb
         for (auto it = std::sregex_iterator(log.begin(), log.end(), death); it != std::sregex_iterator(); ++it)
             destroyed.insert((*it)[1].str());
         if (log.find("match: " + p->name + " was destroyed") == std::string::npos) continue;
+        // A car destroyed just before its player's --quit-after ran out: the game quit before
+        // the result screen was due (2 s after the death).
+        double beforeQuit = p->StampOf("quit after") - p->StampOf("match: " + p->name + " was destroyed");
+        if (beforeQuit < -43200) beforeQuit += 86400;  // the day turned in between
+        if (beforeQuit < 3.0) continue;
         EXPECT_TRUE(std::regex_search(log, result)) << p->name << "'s result screen:\n" << log;
         EXPECT_NE(log.find("leaving the room"), std::string::npos) << p->name << " left for the lobby";
     }
