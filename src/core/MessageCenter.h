@@ -144,6 +144,14 @@ private:
     // The outermost broadcast has ended: lists made during it are no longer its own to change in
     // place (a new session number), and the lists kept for it go.
     [[gnu::noinline, gnu::cold]] void EndSession();
+    // A broadcast from inside another: the list it walks is no longer the hub's alone to change,
+    // and the outermost broadcast ends the session. Out of line, so that the outermost one keeps
+    // nothing in a register across its listeners.
+    template <class F, class... A>
+    [[gnu::noinline]] static void WalkNested(ListenerList* list, CallbackArg<A>... args) {
+        list->madeInSession_ = 0;
+        for (const F& listener : static_cast<const TypedListenerList<F>*>(list)->items) listener(args...);
+    }
     void EndBroadcast() {
         broadcasting_ = false;
         if (sessionDirty_) [[unlikely]] EndSession();
@@ -246,16 +254,15 @@ inline void MessageCenter::Deliver(std::string_view eventType, EventTable::value
     if (&signature != &typeid(F) && signature != typeid(F)) ThrowBroadcastMismatch(eventType);
     // The snapshot: while the hub broadcasts, changes go to copies and nothing walked is freed.
     ListenerList* list = entry->second.list_;
-    const bool outermost = !broadcasting_;
-    if (!outermost) [[unlikely]] list->madeInSession_ = 0;
+    if (broadcasting_) [[unlikely]] return WalkNested<F, A...>(list, args...);
     broadcasting_ = true;
     try {
         for (const F& listener : static_cast<const TypedListenerList<F>*>(list)->items) listener(args...);
     } catch (...) {
-        if (outermost) EndBroadcast();
+        EndBroadcast();
         throw;
     }
-    if (outermost) [[likely]] EndBroadcast();
+    EndBroadcast();
 }
 
 }  // namespace VexScripts::Events
