@@ -30,10 +30,6 @@
 //
 //   match_soak [--games 5] [--seconds 60] [--seed N] [--arena-cars 7] [--keep]
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,7 +41,6 @@
 #include <random>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,18 +48,15 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "support/Process.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using vx::test::BackgroundProcess;
+using vx::test::ReadFile;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 size_t Count(const std::string& text, const std::string& what, size_t from = 0) {
     size_t n = 0;
@@ -72,67 +64,10 @@ size_t Count(const std::string& text, const std::string& what, size_t from = 0) 
     return n;
 }
 
-// A child process whose stdout and stderr go to one file.
-class Child {
-public:
-    Child(const fs::path& exe, const std::vector<std::string>& args, fs::path log) : log_(std::move(log)) {
-        std::vector<std::string> all{exe.string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~Child() {
-        if (!Running()) return;
-        ::kill(pid_, SIGTERM);
-        if (!WaitExit(5)) {
-            ::kill(pid_, SIGKILL);
-            WaitExit(5);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    bool Running() {
-        if (pid_ <= 0 || reaped_) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return false;
-        }
-        return true;
-    }
-    bool WaitExit(double seconds) {
-        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return !Running();
-    }
-    void Signal(int sig) {
-        if (Running()) ::kill(pid_, sig);
-    }
-    int ExitCode() const { return exit_; }
-    std::string Output() const { return ReadAll(log_); }
-
-private:
-    pid_t pid_ = -1;
-    fs::path log_;
-    bool reaped_ = false;
-    int exit_ = -1;
-};
-
 struct Game {
     std::string name;
     fs::path dir;
-    std::unique_ptr<Child> process;
+    std::unique_ptr<BackgroundProcess> process;
     int launches = 0;
     size_t masterLines = 0;   // "this peer is the room's master" lines of this launch so far
     bool killed = false;
@@ -292,12 +227,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "match_soak: %s not found; build it or pass --bin-dir\n", exe.c_str());
             return 2;
         }
-    char tmpl[] = "/tmp/vx-match-soak-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
+    const fs::path run = vx::test::MakeTempDir("vx-match-soak");
+    if (run.empty()) {
         std::fprintf(stderr, "match_soak: cannot make a temporary folder\n");
         return 2;
     }
-    const fs::path run = tmpl;
     struct Cleanup {
         fs::path dir;
         bool keep;
@@ -314,7 +248,7 @@ int main(int argc, char** argv) {
         const fs::path scene = assets / "scenes" / "Game.json";
         json doc;
         try {
-            doc = json::parse(ReadAll(scene));
+            doc = json::parse(ReadFile(scene));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "match_soak: cannot read %s: %s\n", scene.c_str(), e.what());
             return 2;
@@ -339,7 +273,7 @@ int main(int argc, char** argv) {
         return 2;
     };
 
-    Child server(roomExe, {"--port", "0", "--bind", "127.0.0.1", "--stats-interval", "0"}, run / "room.log");
+    BackgroundProcess server(roomExe, {"--port", "0", "--bind", "127.0.0.1", "--stats-interval", "0"}, run / "room.log");
     uint16_t port = 0;
     for (int i = 0; i < 100 && !port; ++i) {
         std::smatch m;
@@ -363,13 +297,13 @@ int main(int argc, char** argv) {
         ++g.launches;
         g.masterLines = 0;
         g.killed = false;
-        g.process = std::make_unique<Child>(
+        g.process = std::make_unique<BackgroundProcess>(
             gameExe,
             std::vector<std::string>{"--headless", "--realtime", "--autoplay", "--room", "127.0.0.1:" + std::to_string(port),
                                      "--nickname", g.name, "--data-dir", g.dir.string(), "--assets", assets.string(),
                                      "--state-file", (g.dir / "state.json").string()},
             g.dir / ("output-" + std::to_string(g.launches) + ".log"));
-        return g.process->Started();
+        return g.process->started();
     };
     // A game whose match ended (or whose process was killed) comes back as a player would,
     // a new late joiner, until shortly before the states are asked for.
@@ -379,7 +313,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < all.size(); ++i) {
             Game& g = all[i];
             if (!g.process) continue;
-            if (!g.process->Running() && elapsed() < rejoinUntil) {
+            if (!g.process->running() && elapsed() < rejoinUntil) {
                 if (launch(i)) ++rejoins;
                 continue;
             }
@@ -418,7 +352,7 @@ int main(int argc, char** argv) {
     std::printf("  %5.1f s: %s joined late\n", elapsed(), all[late].name.c_str());
 
     waitFor([&] { return elapsed() >= killAt; }, seconds);
-    if (master < 0 || !all[static_cast<size_t>(master)].process->Running()) return fail("no running game is the master to kill");
+    if (master < 0 || !all[static_cast<size_t>(master)].process->running()) return fail("no running game is the master to kill");
     Game& victim = all[static_cast<size_t>(master)];
     // Takeover lines so far, by game and launch.
     std::map<std::pair<size_t, int>, size_t> takeoversBefore;
@@ -453,13 +387,13 @@ int main(int argc, char** argv) {
     // Let the taken-over room play on, then ask every game still running for its state.
     waitFor([&] { return elapsed() >= std::max(seconds, killAt + 15); }, seconds + 30);
     for (Game& g : all)
-        if (g.process->Running()) {
+        if (g.process->running()) {
             g.signalled = true;
             g.process->Signal(SIGUSR1);
         }
     // Each writes once its own traffic is quiet and stays, so that no one's leaving is traffic
     // for a peer still settling; all are told to quit once every state is there.
-    auto written = [](Game& g) { return fs::exists(g.dir / "state.json") || !g.process->Running(); };
+    auto written = [](Game& g) { return fs::exists(g.dir / "state.json") || !g.process->running(); };
     const bool allWritten = waitFor(
         [&] {
             for (Game& g : all)
@@ -485,10 +419,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const fs::path file = g.dir / "state.json";
-        if (!fs::exists(file)) return fail(g.name + " wrote no state (exit " + std::to_string(g.process->ExitCode()) + ")");
+        if (!fs::exists(file)) {
+            const BackgroundProcess& p = *g.process;
+            return fail(g.name + " wrote no state (" +
+                        (p.endSignal() ? "ended by signal " + std::to_string(p.endSignal())
+                                       : "exit " + std::to_string(p.exitCode())) +
+                        ")");
+        }
         json state;
         try {
-            state = json::parse(ReadAll(file));
+            state = json::parse(ReadFile(file));
         } catch (const std::exception& e) {
             return fail(g.name + "'s state is not JSON: " + e.what());
         }

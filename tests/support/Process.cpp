@@ -7,11 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "support/Recorder.h"
 
 namespace vx::test {
 
@@ -24,6 +23,10 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
     const std::string path = Resolve(program);
     std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
+    // Built before the fork: the child of a process with threads may only make async-signal-safe calls.
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -32,30 +35,30 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, cons
             ::dup2(fd, 2);
             ::close(fd);
         }
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) {
+            ::dup2(in, 0);
+            ::close(in);
+        }
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
     return pid;
 }
 
-bool WaitPid(int pid, double timeoutSeconds, int& code) {
+// Waits at most `timeoutSeconds` for `pid` to end; true with its wait status once it has.
+bool WaitPid(int pid, double timeoutSeconds, int& status) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     // Looks at least once, so a time-out of 0 polls.
     do {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return true;
-        }
+        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
         if (timeoutSeconds <= 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
     return false;
 }
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 }  // namespace
 
 std::string BinaryDir() {
@@ -70,16 +73,24 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+std::string MakeTempDir(const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    char* made = ::mkdtemp(tmpl.data());
+    return made ? std::string(made) : std::string();
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, double timeoutSeconds) {
     const std::string dir = MakeTempDir("vx-proc");
     const std::string log = dir + "/output.txt";
     ProcessResult r;
     const int pid = Spawn(program, args, log);
     if (pid < 0) return r;
-    if (!WaitPid(pid, timeoutSeconds, r.exitCode)) {
+    int status = 0;
+    if (WaitPid(pid, timeoutSeconds, status)) {
+        r.exitCode = ExitCodeOf(status);
+    } else {
         ::kill(pid, SIGKILL);
-        int ignored;
-        WaitPid(pid, 5, ignored);
+        WaitPid(pid, 5, status);
         r.exitCode = -1;
     }
     r.output = ReadFile(log);
@@ -88,34 +99,51 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return r;
 }
 
-BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args)
-    : logPath_(MakeTempDir("vx-bg") + "/output.txt") {
+BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& logPath)
+    : logPath_(logPath) {
+    if (logPath_.empty()) {
+        tempDir_ = MakeTempDir("vx-bg");
+        logPath_ = tempDir_ + "/output.txt";
+    }
     pid_ = Spawn(program, args, logPath_);
 }
 
-BackgroundProcess::~BackgroundProcess() { Stop(); }
-
-bool BackgroundProcess::running() {
-    if (reaped_ || pid_ < 0) return false;
-    int code;
-    if (WaitPid(pid_, 0, code)) {
-        reaped_ = true;
-        exitCode_ = code;
-        return false;
+BackgroundProcess::~BackgroundProcess() {
+    Stop();
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(tempDir_, ec);
     }
+}
+
+bool BackgroundProcess::Reap(double timeoutSeconds) {
+    if (reaped_ || pid_ < 0) return true;
+    int status = 0;
+    if (!WaitPid(pid_, timeoutSeconds, status)) return false;
+    reaped_ = true;
+    exitCode_ = ExitCodeOf(status);
+    endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
 
+bool BackgroundProcess::running() { return pid_ > 0 && !Reap(0); }
+
+bool BackgroundProcess::WaitExit(double timeoutSeconds) { return Reap(timeoutSeconds); }
+
+bool BackgroundProcess::Signal(int sig) {
+    if (!running()) return false;
+    return ::kill(pid_, sig) == 0;
+}
+
 int BackgroundProcess::Stop(double timeoutSeconds) {
-    if (pid_ < 0 || reaped_) return exitCode_;
+    if (!running()) return exitCode_;
     ::kill(pid_, SIGTERM);
-    if (!WaitPid(pid_, timeoutSeconds, exitCode_)) {
+    if (!Reap(timeoutSeconds)) {
         ::kill(pid_, SIGKILL);
-        int ignored;
-        WaitPid(pid_, 5, ignored);
+        Reap(5);
         exitCode_ = -1;
     }
-    reaped_ = true;
     return exitCode_;
 }
 

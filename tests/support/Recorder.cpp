@@ -23,12 +23,6 @@ void Recorder::Describe(engine::Describer<Recorder>& d) {
     d.Method("SetValue", &Recorder::SetValue);
 }
 
-std::string MakeTempDir(const std::string& prefix) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    char* made = ::mkdtemp(tmpl.data());
-    return made ? std::string(made) : std::string();
-}
-
 TempAssets::TempAssets() : dir_(MakeTempDir("vx-assets")), previous_(engine::Resources::AssetsDir()) {
     engine::Resources::SetAssetsDir(dir_);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
+#include "support/Process.h"  // MakeTempDir, which the fixtures here use
 
 namespace vx::test {
 
@@ -41,7 +42,5 @@ private:
     std::string dir_;
     std::string previous_;
 };
-
-std::string MakeTempDir(const std::string& prefix);
 
 }  // namespace vx::test
