@@ -113,6 +113,11 @@ float NavMeshAgent::remainingDistance() const {
 
 bool NavMeshAgent::isBackingOff() const { return World::Current().time < backOffUntil_; }
 
+void NavMeshAgent::BackOff(double seconds) {
+    backOffUntil_ = std::max(backOffUntil_, World::Current().time + seconds);
+    heldSince_ = -1;
+}
+
 void NavMeshAgent::Update() {
     const Rigidbody* rb = body_.Get();
     if (!rb || rb->isKinematic || !rb->IsActiveAndEnabled()) Drive(World::Current().deltaTime, false);
@@ -157,15 +162,14 @@ void NavMeshAgent::Drive(double dt, bool physical) {
     }
 
     const Vector3 current = rb ? Flat(rb->velocity()) : velocity_;
-    // Held in place while it wants to go: back off for a moment, then come on again.
+    // Held while it wants to go but makes no headway along its heading, which is the way it
+    // drives: stopped by what is in front, or pushed back by something stronger. It backs off
+    // for a moment, then comes on again.
     const double now = World::Current().time;
     const bool backing = now < backOffUntil_;
-    if (!backing && wanted > 2 * D::kStuckSpeed && glm::length(current) < D::kStuckSpeed) {
+    if (!backing && wanted > 2 * D::kStuckSpeed && glm::dot(current, forward) < D::kStuckSpeed) {
         if (heldSince_ < 0) heldSince_ = now;
-        if (now - heldSince_ >= D::kStuckSeconds) {
-            backOffUntil_ = now + D::kBackOffSeconds;
-            heldSince_ = -1;
-        }
+        if (now - heldSince_ >= D::kStuckSeconds) BackOff(D::kBackOffSeconds);
     } else if (!backing) {
         heldSince_ = -1;
     }

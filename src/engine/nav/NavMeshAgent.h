@@ -8,8 +8,9 @@
 // horizontal velocity by at most `acceleration` per second. It stops within
 // `stoppingDistance` of the destination; with `autoBraking` it also slows down for it (off by
 // default: the agents of this game are cars that arrive at speed, to ram what they chase).
-// An agent held in place (pressed against another body, a wall) while it wants to move backs
-// off for a moment, turning the other way, and then comes on again.
+// An agent held (pressed against another body or a wall, or pushed back by a stronger body:
+// no headway along its heading) backs off for a moment, turning the other way, and then
+// comes on again.
 //  - With a dynamic Rigidbody on the object, it drives the body in the fixed step through its
 //    velocities (horizontal velocity and the turn rate about Y); the body stays under physics,
 //    so it collides, pushes and is pushed, and never passes through walls or other bodies. A
@@ -44,7 +45,7 @@ inline constexpr float kRepathDistance = 0.5f;    // m the destination may move 
 inline constexpr double kRepathMinInterval = 0.1; // s between two paths for a moving destination
 inline constexpr double kRepathInterval = 1.0;    // s: the path is found again at least this often
 inline constexpr float kOffPathDistance = 2.0f;   // m off the path segment that counts as pushed off
-inline constexpr float kStuckSpeed = 0.5f;        // m/s: slower than this while wanting to move is held
+inline constexpr float kStuckSpeed = 0.5f;        // m/s: less headway than this while wanting to move is held
 inline constexpr double kStuckSeconds = 0.5;      // s held in place before it backs off
 inline constexpr double kBackOffSeconds = 0.6;    // s of backing off
 }  // namespace NavMeshAgentDefaults
@@ -73,6 +74,9 @@ public:
     // Horizontal velocity the agent last drove with (the body's for a physical agent).
     Vector3 velocity() const { return velocity_; }
     bool isBackingOff() const;
+    // Backs off now for `seconds` (or on, if it already backs off for longer), as it does by
+    // itself when held: for callers that know it gets nowhere where it is.
+    void BackOff(double seconds);
 
     void OnEnable() override;
     void Update() override;
