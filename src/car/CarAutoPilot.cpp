@@ -12,6 +12,7 @@
 #include "core/Callback.h"
 #include "core/GameMessages.h"
 #include "core/VexMessaging.h"
+#include "core/VexMessagingExtensions.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -27,6 +28,7 @@ using namespace vx::engine;
 using VexScripts::Events::Callback;
 using VexScripts::Events::GameMessages;
 using VexScripts::Events::VexMessaging;
+using VexScripts::Events::VexMessagingExtensions;
 using vx::room::NetworkView;
 using vx::room::RpcTarget;
 
@@ -84,6 +86,7 @@ bool CarController::EngageAutoPilot(TargetProvider targetProvider) {
         scorer->OnTotalPointsUpdated.Add(Callback<int>(this, &CarController::OnAutoPilotScore));
     }
     if (auto* health = GetComponent<CarHealth>()) health->OnDeath.Add(Callback<>(this, &CarController::OnAutoPilotDeath));
+    ListenToCarContacts(true);
     // Under physics on this peer from now on; upright and on its plane, as a driven car is once
     // out of its garage, as soon as it stands on the ground (ChaseStep).
     if (auto* rb = GetComponent<Rigidbody>()) rb->isKinematic = false;
@@ -112,6 +115,7 @@ void CarController::StopAutoPilot() {
     }
     if (auto* inflictor = GetComponent<CarDamageInflictor>()) inflictor->SetEnabled(false);
     if (auto* health = GetComponent<CarHealth>()) health->OnDeath.Remove(Callback<>(this, &CarController::OnAutoPilotDeath));
+    ListenToCarContacts(false);
     if (NavMeshAgent* agent = agent_.Get()) {
         agent->ResetPath();
         agent->SetEnabled(false);
@@ -137,7 +141,10 @@ void CarController::ChaseStep() {
         CarMovement::StandsOnGround(gameObject()))
         rb->constraints |= CarMovement::kFreeDrivingConstraints;
     if (Transform* t = targetTransform.Get(); t && t->gameObject().activeInHierarchy()) {
-        if (NavMeshAgent* agent = agent_.Get()) agent->SetDestination(t->position());
+        if (NavMeshAgent* agent = agent_.Get()) {
+            BackOffWhenPressingSlowly(*agent, t->gameObject());
+            agent->SetDestination(t->position());
+        }
         return;
     }
     targetTransform.Reset();
@@ -153,6 +160,50 @@ void CarController::ChaseStep() {
     }
     if (target == &gameObject()) return;  // asked again next frame
     targetTransform = &target->transform();
+}
+
+// A ram hurts only at the car's ram speed, and only when a contact begins: a chaser that keeps
+// pressing against its target below that speed (pushed back by it, held by it against a wall,
+// or following it as it turns away) deals nothing, however long they touch. So it backs off
+// long enough for the contact to end and for a run-up, and then comes on again.
+void CarController::BackOffWhenPressingSlowly(NavMeshAgent& agent, const GameObject& target) {
+    const auto* inflictor = GetComponent<CarDamageInflictor>();
+    const auto* rb = GetComponent<Rigidbody>();
+    const double now = Time::time();
+    const bool touching = std::any_of(touching_.begin(), touching_.end(), [&](const Ref<GameObject>& c) { return c.Get() == &target; });
+    if (!inflictor || !rb || !touching || agent.isBackingOff() ||
+        glm::length(rb->velocity()) >= inflictor->speedValueRequirement) {
+        pressingSince_ = -1;
+        return;
+    }
+    if (pressingSince_ < 0) pressingSince_ = now;
+    if (now - pressingSince_ < kPressingSeconds) return;
+    pressingSince_ = -1;
+    agent.BackOff(kRunUpSeconds);
+}
+
+void CarController::ListenToCarContacts(bool on) {
+    const GameObject* car = &gameObject();
+    const Callback<vx::engine::Collision> enter(this, &CarController::OnCarContactEnter);
+    const Callback<vx::engine::Collision> exit(this, &CarController::OnCarContactExit);
+    touching_.clear();
+    pressingSince_ = -1;
+    if (on) {
+        VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactPlayerEnter, enter);
+        VexMessagingExtensions::AddEventListener(car, GameMessages::EventOnCarContactPlayerExit, exit);
+    } else {
+        VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactPlayerEnter, enter);
+        VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactPlayerExit, exit);
+    }
+}
+
+void CarController::OnCarContactEnter(const vx::engine::Collision& c) {
+    if (c.gameObject) touching_.emplace_back(c.gameObject);
+}
+
+// The record names no car when the other one is gone by then: those entries read empty.
+void CarController::OnCarContactExit(const vx::engine::Collision& c) {
+    std::erase_if(touching_, [&](const Ref<GameObject>& t) { return !t || t.Get() == c.gameObject; });
 }
 
 void CarController::OnAutoPilotScore(int total) {

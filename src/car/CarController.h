@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -33,6 +34,7 @@
 namespace vx::engine {
 class GameObject;
 class NavMeshAgent;
+struct Collision;
 }  // namespace vx::engine
 
 namespace vx::room {
@@ -91,11 +93,23 @@ private:
     bool EngageAutoPilot(TargetProvider targetProvider);
     void StopAutoPilot();
     void ChaseStep();
+    void BackOffWhenPressingSlowly(vx::engine::NavMeshAgent& agent, const vx::engine::GameObject& target);
+    void ListenToCarContacts(bool on);
+    void OnCarContactEnter(const vx::engine::Collision& c);
+    void OnCarContactExit(const vx::engine::Collision& c);
     void OnAutoPilotScore(int total);
     void OnAutoPilotDeath();
     int ViewId() const;
 
+    // Pressing against its target below its ram speed this long, the chaser backs off for
+    // kRunUpSeconds: the contact ends once the cars have been apart for a second, and it comes
+    // on again from a few metres away.
+    static constexpr double kPressingSeconds = 0.5;
+    static constexpr double kRunUpSeconds = 1.2;
+
     TargetProvider targetProvider_;
+    std::vector<vx::engine::Ref<vx::engine::GameObject>> touching_;  // cars in contact with this one
+    double pressingSince_ = -1;
     vx::engine::Ref<vx::engine::NavMeshAgent> agent_;
     bool autoPilot_ = false;
     bool destroyRequested_ = false;

@@ -2,6 +2,8 @@
 // through the navigation agent, the scoreboard events, and the ends of an autopilot's life.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/SaveAsset.h"
 #include "car/CarController.h"
 #include "car/CarHealth.h"
@@ -159,4 +161,55 @@ TEST(CarAutoPilot, DeathLeavesTheScoreboardOnceAndStopsTheChase) {
     Destroy(ai);  // as the match manager does
     t.world.RunFrames(2);
     EXPECT_EQ(t.events.removed.size(), 1u);
+}
+
+namespace {
+// A driven car that keeps pressing straight on (no steering, as the built-in player's car does
+// while it points at its target), and the computer-driven car sent after it: how often the
+// chaser's rams hurt it, over `seconds` of play.
+struct StandOff {
+    const char* what;
+    Vector3 carAt;
+    float carHeading;
+    Vector3 aiAt;
+    float aiHeading;
+};
+
+int RamsThatHurt(const StandOff& s, double seconds) {
+    AutoPilotWorld t;
+    GameObject* car = t.SpawnUpright("brumix13", s.carAt, s.carHeading);
+    GameObject* ai = t.SpawnUpright("vexspark", s.aiAt, s.aiHeading);
+    auto* health = car->GetComponent<CarHealth>();
+    health->currentValue = 1e6f;  // lives through every ram: only the rams are counted
+    t.Ai(ai)->SetAutoPilot("Chaser", [&]() -> GameObject* { return car; });
+    float last = health->Value();
+    int hurt = 0;
+    t.world.RunUntil(
+        [&] {
+            if (health->Value() < last) {
+                ++hurt;
+                last = health->Value();
+            }
+            return false;
+        },
+        seconds);
+    return hurt;
+}
+}  // namespace
+
+// A driven car that pushes its chaser backwards nose to nose (it is the stronger), or that has
+// nosed into a wall or a corner: the chaser does not go on pressing against it below its ram
+// speed, which deals nothing (a ram counts as a contact begins); it backs off, comes on again
+// with a run-up and hurts it, again and again.
+TEST(CarAutoPilot, AChaserPressingAgainstItsTargetBacksOffAndRamsAgain) {
+    const StandOff cases[] = {
+        {"pushes the chaser backwards", {-10, 0.5f, -25}, 0, {-10, 0.5f, -21.1f}, 180},
+        {"has nosed into the wall", {10, 0.5f, -28.5f}, 180, {10, 0.5f, -18}, 180},
+        {"has nosed into a corner", {28.5f, 0.5f, -28.5f}, 135, {20, 0.5f, -20}, 135},
+    };
+    for (const StandOff& s : cases) {
+        const int hurt = RamsThatHurt(s, 30);
+        std::printf("[figure] a car that %s: %d rams that hurt in 30 s\n", s.what, hurt);
+        EXPECT_GE(hurt, 2) << s.what;
+    }
 }
