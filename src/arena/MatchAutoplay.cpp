@@ -16,9 +16,12 @@
 #include "arena/InteractablePointsEffect.h"
 #include "arena/ResultScreenPopUpController.h"
 #include "arena/Spawner.h"
+#include "car/CarDamageInflictor.h"
 #include "car/CarHealth.h"
 #include "car/CarInput.h"
 #include "car/CarMovement.h"
+#include "core/GameMessages.h"
+#include "core/VexMessagingExtensions.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -32,6 +35,9 @@
 namespace Vexbrum {
 
 using namespace vx::engine;
+using VexScripts::Events::Callback;
+using VexScripts::Events::GameMessages;
+using VexScripts::Events::VexMessagingExtensions;
 
 namespace {
 int gFinishedMatches = 0;
@@ -235,6 +241,21 @@ void MatchAutoplay::Drive(GameObject& car) {
     } else {
         stillSince_ = -1;
     }
+    // Pressing against another car too slowly to hurt it (a ram counts only as a contact
+    // begins, at the car's ram speed): pushing on gets nowhere, so it turns away for a run-up.
+    HearContacts(car);
+    const auto* inflictor = car.GetComponent<CarDamageInflictor>();
+    if (carsTouching_ > 0 && inflictor && move->Speed() < inflictor->speedValueRequirement && now >= escapeUntil_) {
+        if (pressingSince_ < 0) pressingSince_ = now;
+        if (now - pressingSince_ > 0.5) {
+            escapeBearing_ = Wrap180(math::Heading(car.transform().rotation()) + 150.0f);
+            escapeUntil_ = now + 1.0;
+            pressingSince_ = -1;
+            bearing = escapeBearing_;
+        }
+    } else {
+        pressingSince_ = -1;
+    }
     Steer(car, bearing);
     const float off = std::fabs(Wrap180(bearing - math::Heading(car.transform().rotation())));
     if (isCar && move->CurrentBoostCharge() >= move->maxBoostCharge && !move->IsBoosting() && off < 20.0f &&
@@ -243,6 +264,35 @@ void MatchAutoplay::Drive(GameObject& car) {
         nextBoostAt_ = now + 1.0;
     }
 }
+
+// Counts the cars in contact with the player's car, from its contact events (one begin and
+// one end per contact).
+void MatchAutoplay::HearContacts(GameObject& car) {
+    if (heardCar_.Get() == &car) return;
+    StopHearingContacts();
+    heardCar_ = &car;
+    VexMessagingExtensions::AddEventListener(&car, GameMessages::EventOnCarContactPlayerEnter,
+                                             Callback<Collision>(this, &MatchAutoplay::OnCarContactEnter));
+    VexMessagingExtensions::AddEventListener(&car, GameMessages::EventOnCarContactPlayerExit,
+                                             Callback<Collision>(this, &MatchAutoplay::OnCarContactExit));
+}
+
+void MatchAutoplay::StopHearingContacts() {
+    if (GameObject* car = heardCar_.Get()) {
+        VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactPlayerEnter,
+                                                    Callback<Collision>(this, &MatchAutoplay::OnCarContactEnter));
+        VexMessagingExtensions::RemoveEventListener(car, GameMessages::EventOnCarContactPlayerExit,
+                                                    Callback<Collision>(this, &MatchAutoplay::OnCarContactExit));
+    }
+    heardCar_.Reset();
+    carsTouching_ = 0;
+    pressingSince_ = -1;
+}
+
+void MatchAutoplay::OnDestroy() { StopHearingContacts(); }
+
+void MatchAutoplay::OnCarContactEnter(const Collision&) { ++carsTouching_; }
+void MatchAutoplay::OnCarContactExit(const Collision&) { carsTouching_ = std::max(0, carsTouching_ - 1); }
 
 // A steering drag is relative to the car's heading when the finger started moving, by 360
 // degrees per screen width; a turn beyond the car's steering range takes a fresh drag.

@@ -6,7 +6,9 @@
 // when its car is hurt, boost charge when the charge is not full and the pickup is nearer than
 // the cars, points when no car is close; it never drives for a bomb, nor for a car still in its
 // garage. A car that stands still
-// outside its garage turns hard away for a moment. When its car has died it waits for the
+// outside its garage turns hard away for a moment, and so does a car that keeps pressing
+// against another car below its ram speed (a ram hurts only as a contact begins, so pushing on
+// never would): it comes round again with a run-up. When its car has died it waits for the
 // result screen, takes the rewarded video, then goes back to the lobby. Without --autoplay it
 // does nothing.
 
@@ -18,6 +20,7 @@
 
 namespace vx::engine {
 class ScriptedInput;
+struct Collision;
 }
 
 namespace Vexbrum {
@@ -39,6 +42,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     static void Describe(vx::engine::Describer<MatchAutoplay>& d);
 
 private:
@@ -47,6 +51,10 @@ private:
     void Drive(vx::engine::GameObject& car);
     bool InGarage(const vx::engine::Vector3& p) const;
     bool ChooseTarget(vx::engine::GameObject& car, vx::engine::Vector3& target, bool& isCar);
+    void HearContacts(vx::engine::GameObject& car);
+    void StopHearingContacts();
+    void OnCarContactEnter(const vx::engine::Collision& c);
+    void OnCarContactExit(const vx::engine::Collision& c);
     void Steer(vx::engine::GameObject& car, float bearing);
     void SwipeUp();
     void Click(const std::string& path);
@@ -59,6 +67,9 @@ private:
     double nextDecision_ = 0;
     double phaseSince_ = 0;
     double stillSince_ = -1;
+    double pressingSince_ = -1;
+    vx::engine::Ref<vx::engine::GameObject> heardCar_;
+    int carsTouching_ = 0;
     double escapeUntil_ = 0;
     float escapeBearing_ = 0;
     bool steering_ = false;
