@@ -11,7 +11,9 @@
 // computer-driven, room-owned car): SetAutoPilot turns the touch input and the physics driving
 // off and hands the car to a navigation agent that chases the targets a provider picks; the
 // car keeps its contact, damage, health, knockback and scorer, so it rams, deals damage,
-// earns points and is knocked back like any car. Its arrival ("OnAIAdded", buffered so late
+// earns points and is knocked back like any car. A ram hurts only as a contact begins, at the
+// car's ram speed: a chaser that keeps pressing against its target more slowly (pushed back by
+// it, held against it by a wall, following it as it turns away) backs off for a run-up. Its arrival ("OnAIAdded", buffered so late
 // joiners list it too), its score ("OnUpdateScoreboard", and again to each player who joins)
 // and its death ("OnAIRemoved") reach every peer's scoreboard through the global events
 // "EventOnAIAdded", "EventOnAIScoreUpdated" and "EventOnAIRemoved". A computer-driven car's
