@@ -13,9 +13,10 @@
 // car keeps its contact, damage, health, knockback and scorer, so it rams, deals damage,
 // earns points and is knocked back like any car. A ram hurts only as a contact begins, at the
 // car's ram speed: a chaser that keeps pressing against its target more slowly (pushed back by
-// it, held against it by a wall, following it as it turns away) backs off for a run-up. Its arrival ("OnAIAdded", buffered so late
-// joiners list it too), its score ("OnUpdateScoreboard", and again to each player who joins)
-// and its death ("OnAIRemoved") reach every peer's scoreboard through the global events
+// it, held against it by a wall, following it as it turns away) backs off for a run-up. Its
+// arrival ("OnAIAdded", buffered so late joiners list it too), its score
+// ("OnUpdateScoreboard", and again to each player who joins) and its death ("OnAIRemoved")
+// reach every peer's scoreboard through the global events
 // "EventOnAIAdded", "EventOnAIScoreUpdated" and "EventOnAIRemoved". A computer-driven car's
 // points never reach the local save record. When the master role moves, the new master calls
 // TakeOverAutoPilot, which resumes the chase, the damage and the scoring (from the last total
