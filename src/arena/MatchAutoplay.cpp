@@ -230,32 +230,15 @@ void MatchAutoplay::Drive(GameObject& car) {
         bearing = BearingTo(here, Vector3{0});
     }
     // Stuck against a wall or a block: turn hard away for a second.
-    if (move->Speed() < 1.0f) {
-        if (stillSince_ < 0) stillSince_ = now;
-        if (now - stillSince_ > 1.0 && now >= escapeUntil_) {
-            escapeBearing_ = Wrap180(math::Heading(car.transform().rotation()) + 150.0f);
-            escapeUntil_ = now + 1.0;
-            stillSince_ = -1;
-            bearing = escapeBearing_;
-        }
-    } else {
-        stillSince_ = -1;
-    }
+    TurnAwayWhenStuck(car, move->Speed() < 1.0f, 1.0, stillSince_, now, bearing);
     // Pressing against another car too slowly to hurt it (a ram counts only as a contact
     // begins, at the car's ram speed): pushing on gets nowhere, so it turns away for a run-up.
     HearContacts(car);
     const auto* inflictor = car.GetComponent<CarDamageInflictor>();
-    if (carsTouching_ > 0 && inflictor && move->Speed() < inflictor->speedValueRequirement && now >= escapeUntil_) {
-        if (pressingSince_ < 0) pressingSince_ = now;
-        if (now - pressingSince_ > 0.5) {
-            escapeBearing_ = Wrap180(math::Heading(car.transform().rotation()) + 150.0f);
-            escapeUntil_ = now + 1.0;
-            pressingSince_ = -1;
-            bearing = escapeBearing_;
-        }
-    } else {
-        pressingSince_ = -1;
-    }
+    TurnAwayWhenStuck(car,
+                      carsTouching_ > 0 && inflictor && move->Speed() < inflictor->speedValueRequirement &&
+                          now >= escapeUntil_,
+                      0.5, pressingSince_, now, bearing);
     Steer(car, bearing);
     const float off = std::fabs(Wrap180(bearing - math::Heading(car.transform().rotation())));
     if (isCar && move->CurrentBoostCharge() >= move->maxBoostCharge && !move->IsBoosting() && off < 20.0f &&
@@ -296,6 +279,22 @@ void MatchAutoplay::OnCarContactExit(const Collision&) { carsTouching_ = std::ma
 
 // A steering drag is relative to the car's heading when the finger started moving, by 360
 // degrees per screen width; a turn beyond the car's steering range takes a fresh drag.
+// Once `stuck` has held for longer than `seconds` (timed in `since`), and no turn is under way,
+// turns hard away from the car's heading for a second.
+void MatchAutoplay::TurnAwayWhenStuck(GameObject& car, bool stuck, double seconds, double& since, double now,
+                                      float& bearing) {
+    if (!stuck) {
+        since = -1;
+        return;
+    }
+    if (since < 0) since = now;
+    if (now - since <= seconds || now < escapeUntil_) return;
+    escapeBearing_ = Wrap180(math::Heading(car.transform().rotation()) + 150.0f);
+    escapeUntil_ = now + 1.0;
+    since = -1;
+    bearing = escapeBearing_;
+}
+
 void MatchAutoplay::Steer(GameObject& car, float bearing) {
     CarMovement* move = car.GetComponent<CarMovement>();
     double t = Time::time();

@@ -56,6 +56,8 @@ private:
     void OnCarContactEnter(const vx::engine::Collision& c);
     void OnCarContactExit(const vx::engine::Collision& c);
     void Steer(vx::engine::GameObject& car, float bearing);
+    void TurnAwayWhenStuck(vx::engine::GameObject& car, bool stuck, double seconds, double& since, double now,
+                           float& bearing);
     void SwipeUp();
     void Click(const std::string& path);
     vx::engine::Vector2 FingerAt(float fractionX, float fractionY) const;
