@@ -58,8 +58,7 @@ TEST_F(CarNet, AutoPilotCarIsListedEverywhereAndTheNewMasterTakesItOver) {
     const int32_t ai = MakeRoomCar(a);
     ASSERT_NE(ai, 0);
     ASSERT_TRUE(Until([&] { return CarOf(a, target) && CarOf(b, ai); }));
-    auto provider = [](NetPeer& p, int32_t id) { return [&p, id] { return CarOf(p, id); }; };
-    a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", provider(a, target)); });
+    a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", Targeting(a, target)); });
     ASSERT_TRUE(Until([&] { return ev.added[&a.world].size() == 1 && ev.added[&b.world].size() == 1; }));
     EXPECT_EQ(ev.added[&b.world][0], "Bolt");
     // The copy keeps its owner-only parts, switched off, for a later take-over.
@@ -78,7 +77,7 @@ TEST_F(CarNet, AutoPilotCarIsListedEverywhereAndTheNewMasterTakesItOver) {
     a.Do([] { room::Network::LeaveRoom(); });
     ASSERT_TRUE(Until([&] { return b.Do([] { return room::Network::IsMasterClient(); }); }));
     const engine::Vector3 start = b.Do([&] { return CarOf(b, ai)->transform().position(); });
-    b.Do([&] { Part<CarController>(b, ai)->TakeOverAutoPilot(provider(b, target)); });
+    b.Do([&] { Part<CarController>(b, ai)->TakeOverAutoPilot(Targeting(b, target)); });
     b.Do([&] {
         EXPECT_TRUE(Part<CarController>(b, ai)->IsAutoPilotRunning());
         EXPECT_TRUE(Part<CarScorer>(b, ai)->IsEnabled());
@@ -111,9 +110,9 @@ TEST_F(CarNet, APlayerWhoJoinedWhileTheMasterHungGetsTheScoreFromTheNewMaster) {
     NetPeer& b = Join("Ben");
     const int32_t target = Spawn(b, {10, 0.02f, 15}, 0);
     const int32_t ai = MakeRoomCar(a);
+    ASSERT_NE(ai, 0);
     ASSERT_TRUE(Until([&] { return CarOf(a, target) && CarOf(b, ai); }));
-    auto provider = [](NetPeer& p, int32_t id) { return [&p, id] { return CarOf(p, id); }; };
-    a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", provider(a, target)); });
+    a.Do([&] { Part<CarController>(a, ai)->SetAutoPilot("Bolt", Targeting(a, target)); });
     a.Do([&] { Part<CarScorer>(a, ai)->AddPoints(100, 20); });
     ASSERT_TRUE(Until([&] { return ev.LastScore(b) == 100; }));
 
@@ -125,7 +124,7 @@ TEST_F(CarNet, APlayerWhoJoinedWhileTheMasterHungGetsTheScoreFromTheNewMaster) {
 
     a.Do([] { room::Network::Disconnect(); });  // gone without a word
     ASSERT_TRUE(Until([&] { return b.Do([] { return room::Network::IsMasterClient(); }); }));
-    b.Do([&] { Part<CarController>(b, ai)->TakeOverAutoPilot(provider(b, target)); });
+    b.Do([&] { Part<CarController>(b, ai)->TakeOverAutoPilot(Targeting(b, target)); });
     ASSERT_TRUE(Until([&] { return !ev.scores[&c.world].empty(); }));
     EXPECT_EQ(ev.scores[&c.world].front(), 100) << "told at the take-over, not at the car's next points";
 }

@@ -103,6 +103,10 @@ protected:
         room::NetworkView* v = p.System().FindView(id);
         return v ? &v->gameObject() : nullptr;
     }
+    // A computer-driven car's target provider: the car of view `id` as peer `p` sees it.
+    static std::function<engine::GameObject*()> Targeting(NetPeer& p, int32_t id) {
+        return [&p, id] { return CarOf(p, id); };
+    }
     template <class T>
     static T* Part(NetPeer& p, int32_t id) {
         engine::GameObject* go = CarOf(p, id);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/PlayerPrefKeys.h"
 #include "app/ShellFixture.h"
@@ -43,6 +45,12 @@ protected:
     void Script(const std::string& json) { engine::InputSystem::Get().AddSource(engine::ScriptPlayer::FromJson(json)); }
     std::string ActiveScene() const { return world->GetActiveScene() ? world->GetActiveScene()->name() : ""; }
     bool Shown(const char* path) const { return world->Find(path) != nullptr; }
+    // The notification dialog on screen as (title, message); empty texts when none is shown.
+    std::pair<std::string, std::string> Dialog() const {
+        auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
+        if (!dialog) return {};
+        return {dialog->titleText->text, dialog->messageText->text};
+    }
     Vexbrum::LobbyManager* lobby = nullptr;
 };
 
@@ -94,10 +102,7 @@ TEST_F(LobbyTest, WithoutAServerToReachTheLobbyOnlySaysSo) {
     lobby->onPlayConnect.AddListener([&] { ++connects; });
     lobby->JoinGame("Ann");
     world->RunFrames(2);
-    auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->titleText->text, "Failed!");
-    EXPECT_EQ(dialog->messageText->text, "No Internet Connection detected..");
+    EXPECT_EQ(Dialog(), std::make_pair(std::string("Failed!"), std::string("No Internet Connection detected..")));
     EXPECT_EQ(connects, 0);
     EXPECT_FALSE(lobby->isConnecting);
     EXPECT_FALSE(Network::IsConnecting() || Network::IsConnected());
@@ -178,10 +183,7 @@ TEST_F(LobbyTest, AServerThatTurnsThePlayerAwaySaysWhyAndPlayCanBePressedAgain) 
         return failed > 0;
     }, 10));
     world->RunFrames(2);
-    auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->titleText->text, "Failed!");
-    EXPECT_EQ(dialog->messageText->text, "The game server is full. Please try again in a moment.");
+    EXPECT_EQ(Dialog(), std::make_pair(std::string("Failed!"), std::string("The game server is full. Please try again in a moment.")));
     EXPECT_FALSE(lobby->isConnecting);
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
     occupant.Disconnect();
@@ -202,10 +204,7 @@ TEST_F(LobbyTest, AServerThatRefusesTheJoinSaysWhyOnceAndPlayCanBePressedAgain) 
         ASSERT_TRUE(world->RunUntil([&] { return failed > 0; }, 10));
         world->RunFrames(5);
     });
-    auto* dialog = world->FindObjectOfType<Vexbrum::Notification>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->titleText->text, "Failed!");
-    EXPECT_EQ(dialog->messageText->text, "Too many attempts to join a match. Please wait a moment and try again.");
+    EXPECT_EQ(Dialog(), std::make_pair(std::string("Failed!"), std::string("Too many attempts to join a match. Please wait a moment and try again.")));
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(lobby->isConnecting);
     EXPECT_TRUE(Shown("Canvas/PlayButton"));
